@@ -1,0 +1,72 @@
+#include "model/Cp1250.h"
+
+#include <QHash>
+#include <QStringDecoder>
+#include <array>
+#include <stdexcept>
+
+namespace kv {
+
+namespace {
+
+// Built once from Qt's own decoder (ICU), which maps the five bytes the code
+// page leaves undefined to the control characters of the same number.
+struct Cp1250Tables {
+    std::array<char16_t, 256> toUnicode{};
+    QHash<char16_t, unsigned char> fromUnicode;
+
+    Cp1250Tables() {
+        QStringDecoder decoder("windows-1250");
+        if (!decoder.isValid()) {
+            throw std::runtime_error("Qt has no windows-1250 codec");
+        }
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            const QString s = decoder.decode(QByteArrayView(&byte, 1));
+            if (s.size() != 1) {
+                throw std::runtime_error("windows-1250 codec is not one-to-one");
+            }
+            toUnicode[b] = s.at(0).unicode();
+            fromUnicode.insert(s.at(0).unicode(), static_cast<unsigned char>(b));
+        }
+        if (fromUnicode.size() != 256) {
+            throw std::runtime_error("windows-1250 codec is not one-to-one");
+        }
+    }
+};
+
+const Cp1250Tables& Tables() {
+    static const Cp1250Tables tables;
+    return tables;
+}
+
+} // namespace
+
+QString FromCp1250(std::string_view bytes) {
+    const auto& t = Tables();
+    QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        d[i] = QChar(t.toUnicode[static_cast<unsigned char>(bytes[i])]);
+    }
+    return out;
+}
+
+std::string ToCp1250(const QString& text) {
+    const auto& t = Tables();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i; // one character outside the BMP: one substitute
+            out.push_back('?');
+            continue;
+        }
+        const auto it = t.fromUnicode.constFind(c.unicode());
+        out.push_back(it == t.fromUnicode.constEnd() ? '?' : static_cast<char>(*it));
+    }
+    return out;
+}
+
+} // namespace kv
