@@ -1,0 +1,77 @@
+#include "view/Painting.h"
+
+#include "Vypocet.h"
+
+namespace kv {
+
+std::string StatusPositionText(int cx, int cy) {
+    std::string text(1, static_cast<char>(static_cast<unsigned char>((65 + cx) & 0xFF)));
+    text += " : ";
+    text += IntToText(cy);
+    return text;
+}
+
+std::string StatusArmyText(const Grid& grid, int cx, int cy) {
+    const int x = cx + 1;
+    const int y = cy + 1;
+    if (x >= 0 && x <= GridMax && y >= 0 && y <= GridMax) {
+        const MapCell& cell = grid[x][y];
+        if (!cell.unitName.empty()) {
+            return std::to_string(cell.unitCount) + " x " + cell.unitName.str();
+        }
+    }
+    return "bez arm\xE1" "dy";
+}
+
+std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t tool, bool mouseHeld,
+                                    const PaintFields& fields) {
+    if (!IsNumber(fields.width) || !IsNumber(fields.height)) {
+        return std::nullopt;
+    }
+    const std::int32_t w = StrToInt(fields.width);
+    if (w <= 0) {
+        return std::nullopt;
+    }
+    const std::int32_t h = StrToInt(fields.height);
+    if (h <= 0) {
+        return std::nullopt;
+    }
+    if (ci < 0 || static_cast<std::int64_t>(ci) + 1 > w) {
+        return std::nullopt;
+    }
+    if (ri < 0 || static_cast<std::int64_t>(ri) + 1 > h) {
+        return std::nullopt;
+    }
+    // From here on every failure is dropped without a message.
+    if (!mouseHeld) {
+        return std::nullopt;
+    }
+    if (ci + 1 > GridMax || ri + 1 > GridMax) {
+        return std::nullopt;
+    }
+    const int x = ci + 1;
+    const int y = ri + 1;
+    MapCell& cell = grid[x][y];
+    if (tool >= 1 && tool <= 4) {
+        cell.kind = tool;
+        if (const auto tile = ChooseTile(cell.kind, cell.unitCount)) {
+            return CellToDraw{x, y, *tile};
+        }
+        return std::nullopt;
+    }
+    if (tool != 5 || cell.kind == KindZed) {
+        return std::nullopt;
+    }
+    cell.unitName = fields.armyName;
+    std::int32_t count = 0;
+    if (!TryStrToInt(fields.armyCount, count)) {
+        return std::nullopt; // the name stays, the count keeps its old value
+    }
+    cell.setCount(count);
+    if (const auto tile = ChooseArmyTile(cell.kind)) {
+        return CellToDraw{x, y, *tile};
+    }
+    return std::nullopt;
+}
+
+} // namespace kv

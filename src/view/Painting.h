@@ -1,0 +1,48 @@
+// What the mouse does to the map: the pointer's cell, the status texts and
+// the painting of one cell, without a window. The window delivers the events
+// and draws what PaintCell returns.
+#pragma once
+
+#include "model/MapModel.h"
+#include "view/Renderer.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// Column or row index of a pointer coordinate: truncating division, so a
+// pointer less than one cell left of the image still counts as index 0.
+inline int PointerIndex(int pixel, std::uint16_t cs) { return pixel / static_cast<int>(cs); }
+
+// Status bar panel 0: the Windows-1250 character 65 + cx (mod 256), " : ", cy.
+std::string StatusPositionText(int cx, int cy);
+
+// Status bar panel 1 for the cell (cx + 1, cy + 1): "count x name", or
+// "bez armády" when the cell has no name or lies outside the grid.
+std::string StatusArmyText(const Grid& grid, int cx, int cy);
+
+// The texts of the four fields PaintCell reads.
+struct PaintFields {
+    std::string_view width;     // ComboX
+    std::string_view height;    // ComboY
+    std::string_view armyName;  // ComboBox1
+    std::string_view armyCount; // ComboHmyz
+};
+
+// One cell to draw after painting.
+struct CellToDraw {
+    int x;
+    int y;
+    TileChoice tile;
+};
+
+// Applies `tool` to the cell (ci + 1, ri + 1) while `mouseHeld`. Checks the
+// size texts first: a text that passes IsNumber but is no integer throws
+// ConvertError; everything after the cell is found to be on the map fails
+// silently. Returns the cell to redraw, if any.
+std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t tool, bool mouseHeld,
+                                    const PaintFields& fields);
+
+} // namespace kv

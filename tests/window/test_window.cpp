@@ -1,0 +1,321 @@
+#include "WindowFixture.h"
+
+#include "model/Cp1250.h"
+#include "view/Renderer.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace kv;
+
+namespace {
+const QRgb Crimson = qRgb(222, 8, 49);
+
+QRgb At(const TForm1& f, int x, int y) { return f.surface().pixel(x, y) | 0xFF000000u; }
+} // namespace
+
+TEST_F(WindowTest, StartUpState) {
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - bez nazvu"));
+    for (QComboBox* c : {form->ComboX, form->ComboY}) {
+        EXPECT_EQ(c->currentText(), QStringLiteral("10"));
+        ASSERT_EQ(c->count(), 100);
+        EXPECT_EQ(c->itemText(0), QStringLiteral("1"));
+        EXPECT_EQ(c->itemText(99), QStringLiteral("100"));
+    }
+    EXPECT_TRUE(form->Inorm->stretch());
+    for (TPicture* p : {form->Ibaz, form->Isk, form->Ized, form->Ihmyz}) {
+        EXPECT_FALSE(p->stretch());
+    }
+    EXPECT_EQ(form->StatusBar1->panelText(0), QString());
+    EXPECT_EQ(form->StatusBar1->panelText(1), QString());
+    EXPECT_EQ(form->Im->size(), QSize(200, 200));
+    EXPECT_EQ(form->surface().size(), QSize(2000, 2000));
+    EXPECT_EQ(form->Client->size(), QSize(452, 293));
+    // Grass cells with crimson lines between them, white along the top and left.
+    EXPECT_EQ(At(*form, 0, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(At(*form, 5, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(At(*form, 20, 5), Crimson);
+    EXPECT_EQ(At(*form, 5, 20), Crimson);
+    const QRgb grass = At(*form, 10, 10);
+    EXPECT_GT(qGreen(grass), qRed(grass));
+    for (int x = 1; x <= 100; ++x) {
+        for (int y = 1; y <= 100; ++y) {
+            ASSERT_EQ(MapGrid[x][y].kind, KindNorm);
+        }
+    }
+}
+
+TEST_F(WindowTest, LayoutOfTheControls) {
+    struct Row {
+        const char* name;
+        QRect geometry;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"Panel2", {0, 0, 113, 274}, nullptr},
+        {"Panel3", {113, 0, 339, 274}, nullptr},
+        {"StatusBar1", {0, 274, 452, 19}, nullptr},
+        {"Im", {17, 17, 200, 200}, nullptr},
+        {"Label1", {8, 10, 40, 13}, "Velikost:"},
+        {"ComboX", {8, 24, 41, 21}, "10"},
+        {"ComboY", {48, 24, 41, 21}, "10"},
+        {"Inorm", {8, 56, 25, 25}, nullptr},
+        {"Ibaz", {32, 56, 25, 25}, nullptr},
+        {"Isk", {56, 56, 25, 25}, nullptr},
+        {"Ized", {80, 56, 25, 25}, nullptr},
+        {"Ihmyz", {8, 84, 25, 25}, nullptr},
+        {"ComboHmyz", {40, 88, 49, 21}, "1"},
+        {"ComboBox1", {8, 112, 97, 21}, "Beruška"},
+        {"Label5", {8, 138, 34, 13}, "Název:"},
+        {"Edit1", {8, 152, 97, 19}, ""},
+        {"Label2", {8, 175, 28, 13}, "Autor:"},
+        {"Edit2", {8, 189, 97, 19}, ""},
+        {"ComboBox2", {56, 216, 41, 21}, "3"},
+        {"Label6", {8, 224, 44, 13}, "Rychlost:"},
+        {"Label7", {8, 248, 24, 13}, "Limit:"},
+        {"Label4", {8, 264, 46, 13}, "min / max"},
+        {"ComboBox5", {8, 280, 41, 21}, "0"},
+        {"ComboBox6", {56, 280, 41, 21}, "100"},
+        {"GroupBox1", {1, 308, 111, 93}, "Komentář"},
+        {"Memo1", {2, 15, 107, 76}, ""},
+        {"Label9", {8, 416, 32, 13}, "Servis:"},
+        {"Label3", {8, 440, 30, 13}, "Zoom:"},
+        {"ComboBox3", {48, 440, 41, 21}, "20"},
+        {"Button1", {8, 472, 57, 17}, "&Obnovit"},
+        {"InormA", {200, 408, 25, 25}, nullptr},
+        {"ComboBox4", {56, 240, 41, 21}, "4"},
+        {"Label8", {8, 216, 24, 13}, "Limit:"},
+    };
+    for (const Row& r : rows) {
+        auto* w = form->findChild<QWidget*>(QString::fromLatin1(r.name));
+        ASSERT_NE(w, nullptr) << r.name;
+        EXPECT_EQ(w->geometry(), r.geometry) << r.name;
+        if (r.text == nullptr) {
+            continue;
+        }
+        QString text;
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            text = c->currentText();
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            text = l->text();
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            text = e->text();
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            text = g->title();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            text = b->text();
+        } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+            text = m->toPlainText();
+        }
+        EXPECT_EQ(text, QString::fromUtf8(r.text)) << r.name;
+    }
+    // Item lists.
+    EXPECT_EQ(form->ComboHmyz->count(), 103);
+    EXPECT_EQ(form->ComboHmyz->itemText(50), QStringLiteral("52"));
+    EXPECT_EQ(form->ComboHmyz->findText(QStringLiteral("82")), -1);
+    EXPECT_EQ(form->ComboHmyz->itemText(102), QStringLiteral("1000"));
+    EXPECT_EQ(form->ComboBox1->count(), 6);
+    EXPECT_EQ(form->ComboBox1->itemText(5), QString::fromUtf8("Šváb"));
+    EXPECT_EQ(form->ComboBox2->count(), 10);
+    EXPECT_EQ(form->ComboBox4->count(), 50);
+    EXPECT_EQ(form->ComboBox3->count(), 38);
+    EXPECT_EQ(form->ComboBox3->findText(QStringLiteral("3")), -1);
+    EXPECT_EQ(form->ComboBox5->count(), 0);
+    for (QComboBox* c : form->findChildren<QComboBox*>()) {
+        EXPECT_EQ(c->maxVisibleItems(), 12);
+        EXPECT_EQ(c->completer(), nullptr) << c->objectName().toStdString();
+    }
+    // Visibility: the service controls start hidden; the limit field shows
+    // beside "Limit:" above the hidden Label8; the army pictures never show.
+    for (QWidget* w : std::initializer_list<QWidget*>{form->Label9, form->Label3, form->ComboBox3,
+                                                     form->Button1}) {
+        EXPECT_TRUE(w->isHidden());
+    }
+    QWidget* hit = form->Client->childAt(QPoint(60, 245));
+    EXPECT_TRUE(hit == form->ComboBox4 || form->ComboBox4->isAncestorOf(hit));
+    EXPECT_TRUE(form->Label8->visibleRegion().isEmpty());
+    for (TPicture* p : {form->InormA, form->IbazA, form->IskA}) {
+        EXPECT_TRUE(p->visibleRegion().isEmpty());
+    }
+    form->resize(1200, 900);
+    QApplication::processEvents();
+    for (TPicture* p : {form->InormA, form->IbazA, form->IskA}) {
+        EXPECT_TRUE(p->visibleRegion().isEmpty());
+    }
+    EXPECT_FALSE(form->GroupBox1->visibleRegion().isEmpty());
+}
+
+TEST_F(WindowTest, WidthFieldTypedCharacterByCharacter) {
+    form->ComboX->lineEdit()->clear();
+    Type(form->ComboX, "1");
+    EXPECT_EQ(form->Im->width(), 20);
+    Type(form->ComboX, "5");
+    EXPECT_EQ(form->Im->width(), 300);
+    Type(form->ComboX, "0");
+    EXPECT_EQ(form->ComboX->currentText(), QStringLiteral("100"));
+    EXPECT_EQ(form->Im->width(), 2000);
+    EXPECT_EQ(form->Im->height(), 200);
+}
+
+TEST_F(WindowTest, SizeFieldTexts) {
+    const struct {
+        const char* typed;
+        const char* stays;
+        int width; // Im width afterwards; 200 = unchanged
+    } cases[] = {
+        {" 150", "100", 2000}, {"+150", "100", 2000}, {"150 ", "150 ", 200},
+        {"$96", "$96", 200},   {"0", "0", 200},       {"-3", "-3", 200},
+        {"", "", 200},         {"abc", "abc", 200},   {"7", "7", 140},
+    };
+    for (const auto& c : cases) {
+        SetFieldText(form->ComboX, "10");
+        form->RedrawMap();
+        Retype(form->ComboX, QString::fromLatin1(c.typed));
+        EXPECT_EQ(form->ComboX->currentText(), QString::fromLatin1(c.stays)) << c.typed;
+        EXPECT_EQ(form->Im->width(), c.width) << c.typed;
+    }
+}
+
+TEST_F(WindowTest, PickingFromTheListRunsTheHandlerOnce) {
+    SetFieldText(form->ComboY, "100");
+    form->ComboY->setCurrentIndex(99);
+    SetFieldText(form->ComboY, "10"); // the image still shows 10 rows
+    form->ComboY->setEditText(QStringLiteral("100"));
+    emit form->ComboY->activated(99);
+    EXPECT_EQ(form->Im->height(), 2000);
+    EXPECT_EQ(form->ComboY->currentText(), QStringLiteral("100"));
+}
+
+TEST_F(WindowTest, ConversionErrorReachesTheErrorDisplay) {
+    SeenBox seen;
+    AnswerNextBox(seen);
+    Retype(form->ComboY, "1.5");
+    EXPECT_EQ(seen.title, QStringLiteral("KV"));
+    EXPECT_EQ(seen.text, QStringLiteral("'1.5' is not a valid integer value."));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(form->ComboY->currentText(), QStringLiteral("1.5"));
+    EXPECT_EQ(form->Im->height(), 200); // nothing redrawn
+}
+
+TEST_F(WindowTest, ArmySizeChangeRedrawsAndLeavesCells) {
+    MapGrid[3][3].kind = KindZed; // drawn only by a full redraw
+    Retype(form->ComboHmyz, "abc");
+    EXPECT_EQ(form->ComboHmyz->currentText(), QStringLiteral("abc"));
+    EXPECT_EQ(At(*form, 50, 50), qRgb(0, 0, 0)); // the wall interior
+    EXPECT_EQ(MapGrid[3][3].kind, KindZed);
+}
+
+TEST_F(WindowTest, SpeedFieldDropsTheLastCharacter) {
+    Type(form->ComboBox2, "x");
+    EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("3"));
+    Retype(form->ComboBox2, "2.5");
+    EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("2.5"));
+    SetFieldText(form->ComboBox2, "10");
+    form->ComboBox2->lineEdit()->setCursorPosition(1);
+    Type(form->ComboBox2, "x");
+    EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("1x"));
+    form->ComboBox2->lineEdit()->selectAll();
+    QTest::keyClick(form->ComboBox2->lineEdit(), Qt::Key_Delete);
+    EXPECT_EQ(form->ComboBox2->currentText(), QString());
+    // A paste replaces the whole text at once: one character goes.
+    form->ComboBox2->lineEdit()->selectAll();
+    form->ComboBox2->lineEdit()->insert(QStringLiteral("abc"));
+    emit form->ComboBox2->lineEdit()->textEdited(form->ComboBox2->currentText());
+    EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("ab"));
+}
+
+TEST_F(WindowTest, ZoomField) {
+    Retype(form->ComboBox3, "8");
+    EXPECT_EQ(CellSize, 8);
+    EXPECT_EQ(form->Im->size(), QSize(80, 80));
+    SeenBox seen;
+    AnswerNextBox(seen);
+    form->ComboBox3->lineEdit()->selectAll();
+    QTest::keyClick(form->ComboBox3->lineEdit(), Qt::Key_Delete);
+    EXPECT_EQ(seen.text, QStringLiteral("'' is not a valid integer value."));
+    EXPECT_EQ(CellSize, 8);
+    for (const char* out : {"0", "-5", "65536"}) {
+        Retype(form->ComboBox3, out);
+        EXPECT_EQ(CellSize, 8) << out;
+        EXPECT_EQ(form->Im->size(), QSize(80, 80)) << out;
+    }
+    // With the width empty the picture waits, but the cell size is taken.
+    SetFieldText(form->ComboX, "");
+    Retype(form->ComboBox3, "2");
+    EXPECT_EQ(CellSize, 2);
+    EXPECT_EQ(form->Im->size(), QSize(80, 80));
+}
+
+TEST_F(WindowTest, ServicePanelToggledByDoubleClickOnTheColumnOnly) {
+    QTest::mouseDClick(form->Panel2, Qt::LeftButton, {}, QPoint(60, 140));
+    for (QWidget* w : std::initializer_list<QWidget*>{form->Label9, form->Label3, form->ComboBox3,
+                                                     form->Button1}) {
+        EXPECT_FALSE(w->isHidden());
+    }
+    // A double click on a label does not reach the column's handler.
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), form->Label1->mapToGlobal(QPointF(5, 5)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->Label1, &dbl);
+    EXPECT_FALSE(form->Label9->isHidden());
+    QTest::mouseDClick(form->Panel2, Qt::LeftButton, {}, QPoint(60, 140));
+    EXPECT_TRUE(form->Label9->isHidden());
+    EXPECT_TRUE(form->Button1->isHidden());
+}
+
+TEST_F(WindowTest, ToolClicksStretchTheSelectedPicture) {
+    QTest::mouseClick(form->Isk, Qt::LeftButton);
+    EXPECT_EQ(CurrentTool, 3);
+    EXPECT_TRUE(form->Isk->stretch());
+    for (TPicture* p : {form->Inorm, form->Ibaz, form->Ized, form->Ihmyz}) {
+        EXPECT_FALSE(p->stretch());
+    }
+    QTest::mouseClick(form->Ihmyz, Qt::LeftButton);
+    EXPECT_EQ(CurrentTool, 5);
+    EXPECT_TRUE(form->Ihmyz->stretch());
+}
+
+TEST_F(WindowTest, EscEndsTheProgramAlsoFromATextField) {
+    form->Edit1->setFocus();
+    QTest::keyClick(form->Edit1, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(WindowTest, EscClosingAnOpenListOnlyClosesIt) {
+    form->ComboBox1->showPopup();
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(WindowTest, MemoLinesAreTheDisplayedLines) {
+    form->Memo1->setPlainText(QStringLiteral("A\nB"));
+    EXPECT_EQ(form->MemoLines(), (std::vector<std::string>{"A", "B"}));
+    form->Memo1->setPlainText(QStringLiteral("A\n"));
+    EXPECT_EQ(form->MemoLines(), (std::vector<std::string>{"A"}));
+    form->Memo1->setPlainText(QStringLiteral("\nA"));
+    EXPECT_EQ(form->MemoLines(), (std::vector<std::string>{"", "A"}));
+    form->Memo1->setPlainText(QString());
+    EXPECT_TRUE(form->MemoLines().empty());
+    // A paragraph wider than the memo is several lines, the words kept whole.
+    form->Memo1->setPlainText(QStringLiteral("alpha beta gamma delta epsilon zeta eta theta"));
+    const auto lines = form->MemoLines();
+    ASSERT_GT(lines.size(), 1u);
+    std::string joined;
+    for (const auto& l : lines) {
+        joined += l;
+        EXPECT_NE(l.front(), ' ');
+    }
+    EXPECT_EQ(joined, "alpha beta gamma delta epsilon zeta eta theta");
+    // The same lines the memo lays out once it is on screen.
+    form->resize(600, 700);
+    QApplication::processEvents();
+    ASSERT_FALSE(form->Memo1->visibleRegion().isEmpty());
+    const QTextLayout* shown = form->Memo1->document()->firstBlock().layout();
+    ASSERT_EQ(shown->lineCount(), static_cast<int>(lines.size()));
+    EXPECT_EQ(form->MemoLines(), lines);
+}

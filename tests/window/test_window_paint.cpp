@@ -1,0 +1,154 @@
+#include "WindowFixture.h"
+
+#include "model/Cp1250.h"
+
+using namespace kv;
+
+namespace {
+
+QRgb At(const TForm1& f, int x, int y) { return f.surface().pixel(x, y) | 0xFF000000u; }
+
+// Press at the centre of cell (x, y) and release there.
+void ClickCell(TForm1& f, int x, int y) {
+    const QPoint p((x - 1) * CellSize + CellSize / 2, (y - 1) * CellSize + CellSize / 2);
+    QTest::mousePress(f.Im, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(f.Im, Qt::LeftButton, {}, p);
+}
+
+// The army mark's top pixel at cell size 20 (picture pixel 14, 12).
+QPoint MarkPixel(int x, int y) { return {(x - 1) * 20 + 1 + 13, (y - 1) * 20 + 1 + 11}; }
+const QRgb MarkYellow = qRgb(255, 255, 128);
+
+} // namespace
+
+TEST_F(WindowTest, TerrainToolsSetOnlyTheKind) {
+    const struct {
+        TPicture* TForm1::*tool;
+        std::uint8_t kind;
+    } tools[] = {{&TForm1::Ibaz, 2}, {&TForm1::Isk, 3}, {&TForm1::Ized, 4}, {&TForm1::Inorm, 1}};
+    MapGrid[2][2].unitName = "Komár";
+    MapGrid[2][2].unitCount = 7;
+    for (const auto& t : tools) {
+        QTest::mouseClick(form.get()->*t.tool, Qt::LeftButton);
+        ClickCell(*form, 2, 2);
+        EXPECT_EQ(MapGrid[2][2].kind, t.kind);
+        EXPECT_EQ(MapGrid[2][2].unitName.view(), "Kom\xE1r");
+        EXPECT_EQ(MapGrid[2][2].unitCount, 7);
+        // The army picture on terrain, the plain wall on a wall.
+        const QPoint m = MarkPixel(2, 2);
+        EXPECT_EQ(At(*form, m.x(), m.y()) == MarkYellow, t.kind != 4) << int(t.kind);
+    }
+    EXPECT_FALSE(MouseHeld);
+}
+
+TEST_F(WindowTest, ArmyTool) {
+    QTest::mouseClick(form->Ihmyz, Qt::LeftButton);
+    MapGrid[4][1].kind = KindZed;
+    ClickCell(*form, 4, 1); // a wall takes no army
+    EXPECT_TRUE(MapGrid[4][1].unitName.empty());
+
+    struct Case {
+        const char* name;
+        const char* count;
+        const char* storedName;
+        int storedCount;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"Beruška", "1", "Beru\x9A" "ka", 1, true},
+        {"Chroustkovec", "5", "Chroustkov", 5, true}, // ten characters kept
+        {"Komár", "0", "Kom\xE1r", 0, true},
+        {"Vosička", "abc", "Vosi\xE8ka", 9, false}, // the old count stays
+        {"Hovado", "70000", "Hovado", 4464, true},
+        {"Šváb", "-1", "\x8Av\xE1" "b", 65535, true},
+        {"", "3", "", 3, true},
+    };
+    for (const Case& c : cases) {
+        MapGrid[1][1].unitCount = 9;
+        MapGrid[1][1].unitName = "old";
+        SetFieldText(form->ComboBox1, ToCp1250(QString::fromUtf8(c.name)));
+        SetFieldText(form->ComboHmyz, c.count);
+        ClickCell(*form, 1, 1);
+        EXPECT_EQ(MapGrid[1][1].unitName.view(), c.storedName) << c.name;
+        EXPECT_EQ(MapGrid[1][1].unitCount, c.storedCount) << c.name;
+        EXPECT_EQ(MapGrid[1][1].kind, KindNorm);
+        const QPoint m = MarkPixel(1, 1);
+        EXPECT_EQ(At(*form, m.x(), m.y()) == MarkYellow, c.drawn) << c.name;
+        // Restore the plain cell to see whether the next one draws.
+        MapGrid[1][1].unitCount = 0;
+        form->RedrawMap();
+    }
+}
+
+TEST_F(WindowTest, StatusTextsOnMove) {
+    MapGrid[3][5].unitName = "Komár";
+    MapGrid[3][5].unitCount = 65535;
+    QTest::mouseMove(form->Im, QPoint(2 * 20 + 5, 4 * 20 + 5));
+    EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("C : 4"));
+    EXPECT_EQ(form->StatusBar1->panelText(1), QString::fromUtf8("65535 x Komár"));
+    QTest::mouseMove(form->Im, QPoint(5, 5));
+    EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("A : 0"));
+    EXPECT_EQ(form->StatusBar1->panelText(1), QString::fromUtf8("bez armády"));
+    EXPECT_EQ(MapGrid[1][1].kind, KindNorm); // no button held: nothing painted
+    // Independent of the size fields.
+    SetFieldText(form->ComboX, "abc");
+    QTest::mouseMove(form->Im, QPoint(26 * 20 + 5, 5));
+    EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("[ : 0"));
+    QTest::mouseMove(form->Im, QPoint(99 * 20 + 5, 5));
+    EXPECT_EQ(form->StatusBar1->panelText(0), FromCp1250("\xA4 : 0"));
+}
+
+TEST_F(WindowTest, MoveWithAFractionalSizeShowsTheErrorAfterTheStatus) {
+    SetFieldText(form->ComboY, "2e1");
+    SeenBox seen;
+    AnswerNextBox(seen);
+    QTest::mouseMove(form->Im, QPoint(25, 25));
+    EXPECT_EQ(seen.text, QStringLiteral("'2e1' is not a valid integer value."));
+    EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("B : 1"));
+}
+
+TEST_F(WindowTest, DragPaintsUnderThePointerOnlyWithinTheMap) {
+    QTest::mouseClick(form->Ized, Qt::LeftButton);
+    QTest::mousePress(form->Im, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(form->Im, QPoint(45, 5));   // cell 3, 1
+    QTest::mouseMove(form->Im, QPoint(-15, 65)); // less than a cell left: column 1
+    QTest::mouseMove(form->Im, QPoint(-25, 85)); // further out: nothing
+    QTest::mouseMove(form->Im, QPoint(205, 5));  // right of the map: nothing
+    QTest::mouseRelease(form->Im, Qt::LeftButton, {}, QPoint(205, 5));
+    EXPECT_EQ(MapGrid[1][1].kind, KindZed);
+    EXPECT_EQ(MapGrid[2][1].kind, KindNorm); // skipped by the fast move
+    EXPECT_EQ(MapGrid[3][1].kind, KindZed);
+    EXPECT_EQ(MapGrid[1][4].kind, KindZed);
+    EXPECT_EQ(MapGrid[1][5].kind, KindNorm);
+    EXPECT_EQ(MapGrid[11][1].kind, KindNorm);
+    QTest::mouseMove(form->Im, QPoint(65, 5)); // released: moves paint nothing
+    EXPECT_EQ(MapGrid[4][1].kind, KindNorm);
+}
+
+TEST_F(WindowTest, SizesAboveTheGridPaintNothingBeyondIt) {
+    SetFieldText(form->ComboX, "150"); // as a loaded map can bring
+    QTest::mouseClick(form->Isk, Qt::LeftButton);
+    ClickCell(*form, 100, 1);
+    ClickCell(*form, 101, 1);
+    EXPECT_EQ(MapGrid[100][1].kind, KindSk);
+    for (int y = 0; y <= 100; ++y) {
+        EXPECT_EQ(MapGrid[0][y].kind, 0); // nothing wrapped into column 0
+    }
+}
+
+TEST_F(WindowTest, RightButtonPaintsLikeTheLeft) {
+    QTest::mouseClick(form->Ibaz, Qt::LeftButton);
+    QTest::mousePress(form->Im, Qt::RightButton, {}, QPoint(25, 25));
+    QTest::mouseRelease(form->Im, Qt::RightButton, {}, QPoint(25, 25));
+    EXPECT_EQ(MapGrid[2][2].kind, KindBaz);
+    EXPECT_FALSE(MouseHeld);
+}
+
+TEST_F(WindowTest, PaintingRepaintsOnlyTheCell) {
+    // The drawing goes to the surface; the widget shows it after the repaint.
+    QTest::mouseClick(form->Ized, Qt::LeftButton);
+    ClickCell(*form, 5, 5);
+    QApplication::processEvents();
+    const QImage shown = form->Im->grab().toImage();
+    EXPECT_EQ(shown.pixel(90, 90) | 0xFF000000u, qRgb(0, 0, 0));
+}
