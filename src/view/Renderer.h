@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -14,9 +16,12 @@ namespace kv {
 
 enum class Picture { Inorm, Ibaz, Isk, Ized, InormA, IbazA, IskA, Ihmyz };
 
-// The picture as compiled into the program (Format_RGB32).
+// The picture as compiled into the program (Format_RGB32), loaded from the
+// resource ":/pictures/<name>.bmp" on first use.
 const QImage& PictureImage(Picture p);
-// The window's icon.
+// The resource path of a picture, e.g. ":/pictures/Inorm.bmp".
+const char* PicturePath(Picture p);
+// The window's icon: 32 x 32, 16 colours (":/pictures/icon.bmp", a 4-bit BMP).
 QImage IconImage();
 
 constexpr QRgb KeyBlack = 0xFF000000u;
@@ -46,16 +51,39 @@ CellSquare CellDestination(int x, int y, std::uint16_t cs);
 // pixel separately in width and height; a destination pixel whose source pixel
 // is exactly `key` takes `brush`. Clipped to the surface; a zero-sized source
 // or destination draws nothing; nothing outside the picture is read.
+//
+// Nearest pixel: destination offset i of a span of dn pixels shows source
+// offset (2i + 1) * sn / (2 dn) (integer division), the source pixel under the
+// destination pixel's centre. For a cell at cs = 20 (19 source pixels onto 20)
+// this doubles picture pixel 10 and puts pixel 19 (the frame) exactly on the
+// last row and column.
+// A source reaching past the picture (a cell at cs > 20): only its part inside
+// the picture is scaled, onto the whole destination; so a cell larger than 20
+// shows picture pixels 1..19 enlarged, frame edge included, like a zoom. A
+// source wholly outside the picture draws nothing. A surface that is not 32-bit
+// is converted to Format_RGB32 first.
 void BrushCopy(QImage& surface, const QRect& dest, const QImage& picture, const QRect& source,
                QRgb key, QRgb brush = BrushWhite);
 
-// A white 2000 x 2000 surface, the size the editor's map image keeps for the
-// whole run.
+// A white 2000 x 2000 surface (Format_RGB32), the size the editor's map image
+// keeps for the whole run.
 constexpr int SurfaceSize = 2000;
 QImage MakeSurface(int width = SurfaceSize, int height = SurfaceSize);
 
+// The largest image extent RedrawMap reports: Qt's QWIDGETSIZE_MAX, the most a
+// widget can be sized to.
+constexpr int MaxImageExtent = (1 << 24) - 1;
+// W * cs by H * cs, each computed in 64 bits and saturated to
+// 0..MaxImageExtent (W and H may be anything up to 2^31 - 1 from a file).
+QSize MapImageSize(std::int64_t w, std::int64_t h, std::uint16_t cs);
+
 // Draws cells onto one surface. Keeps the tiles scaled for the last cell size
-// so that a full redraw is a sequence of row copies.
+// so that a full redraw is a sequence of row copies. The cache holds, per tile
+// (picture and key), one scaled, keyed row per distinct source row (at most
+// 19), cut to the surface's width: never a cs x cs tile, so any cell size up to
+// 65535 costs at most about 19 x 2000 pixels per picture. The surface may be
+// replaced (another size); the cache follows. The pixels drawn are exactly
+// those of BrushCopy with the cell's square, source (1, 1, cs, cs) and key.
 class MapRenderer {
 public:
     explicit MapRenderer(QImage& surface);
@@ -64,6 +92,8 @@ public:
     MapRenderer& operator=(const MapRenderer&) = delete;
 
     QImage& surface() { return surface_; }
+    // Bytes held by the tile cache (for tests: bounded whatever the cell size).
+    std::size_t cacheBytes() const;
 
     // Draws one tile onto the square of cell (x, y) at cell size cs.
     void DrawTile(TileChoice tile, int x, int y, std::uint16_t cs);
@@ -74,10 +104,17 @@ public:
     // The whole-map redraw: checks the width and height texts (IsNumber, then
     // the integer conversion, which may throw ConvertError before anything is
     // drawn; a value <= 0 stops), draws min(W,100) x min(H,100) cells column by
-    // column, and returns the image size W*cs x H*cs. Returns nothing when it
-    // stopped silently.
+    // column, and returns the image size W*cs x H*cs (MapImageSize). Returns
+    // nothing when it stopped silently.
+    // The cell squares are disjoint and nothing can fail once drawing starts,
+    // so the order is not observable: the pixels are written row by row of the
+    // surface, which gives the same surface as Part 3.2's column order.
     std::optional<QSize> RedrawMap(const Grid& grid, std::string_view widthText,
                                    std::string_view heightText, std::uint16_t cs);
+
+    // Draws cells 1..columns x 1..rows of the grid (each at most 100) by the
+    // tile choice rule: RedrawMap's drawing step, without the text checks.
+    void DrawCells(const Grid& grid, int columns, int rows, std::uint16_t cs);
 
 private:
     struct Cache;

@@ -1,0 +1,348 @@
+// Part 3.2: the tile choice rule, the cell geometry, BrushCopy and the map
+// redraw, onto a QImage surface.
+#include "view/Renderer.h"
+
+#include "Vypocet.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+constexpr QRgb Opaque = 0xFF000000u;
+
+// Nearest pixel: the source offset (0..sn-1) under the centre of destination
+// offset i (0..dn-1). 64-bit: i < 2^32 and sn < 2^29 (a QImage's width).
+inline std::int64_t NearestSource(std::int64_t i, std::int64_t sn, std::int64_t dn) {
+    return (2 * i + 1) * sn / (2 * dn);
+}
+
+void EnsureSurface32(QImage& surface) {
+    switch (surface.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return;
+    default:
+        surface = surface.convertToFormat(QImage::Format_RGB32);
+    }
+}
+
+// A part of a destination rectangle, scaled and keyed from its source, held as
+// one row per distinct source row; rowStart says which row each destination
+// row of the part shows.
+struct Tile {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> rowStart; // per row of the part: offset into pixels
+    std::vector<QRgb> pixels;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    const QRgb* row(int r) const { return pixels.data() + rowStart[static_cast<std::size_t>(r)]; }
+    std::size_t bytes() const {
+        return pixels.size() * sizeof(QRgb) + rowStart.size() * sizeof(std::uint32_t);
+    }
+};
+
+// The part [partLeft, partLeft + partW) x [partTop, partTop + partH) of a
+// dw x dh destination that shows `source` (inside the picture, not empty) of
+// a Format_RGB32 picture.
+Tile ScaleTile(const QImage& picture, const QRect& source, std::int64_t dw, std::int64_t dh,
+               std::int64_t partLeft, std::int64_t partTop, int partW, int partH, QRgb key,
+               QRgb brush) {
+    Tile tile;
+    tile.width = partW;
+    tile.height = partH;
+    std::vector<int> column(static_cast<std::size_t>(partW));
+    for (int j = 0; j < partW; ++j) {
+        column[static_cast<std::size_t>(j)] =
+            source.left() + static_cast<int>(NearestSource(partLeft + j, source.width(), dw));
+    }
+    tile.rowStart.resize(static_cast<std::size_t>(partH));
+    const QRgb keyRgb = key & 0x00FFFFFFu;
+    const QRgb brushPixel = brush | Opaque;
+    int lastRow = -1;
+    std::uint32_t start = 0;
+    for (int r = 0; r < partH; ++r) {
+        const int sy =
+            source.top() + static_cast<int>(NearestSource(partTop + r, source.height(), dh));
+        if (sy != lastRow) { // source rows never decrease along the destination
+            lastRow = sy;
+            start = static_cast<std::uint32_t>(tile.pixels.size());
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(sy));
+            for (const int sx : column) {
+                const QRgb p = line[sx];
+                tile.pixels.push_back((p & 0x00FFFFFFu) == keyRgb ? brushPixel : (p | Opaque));
+            }
+        }
+        tile.rowStart[static_cast<std::size_t>(r)] = start;
+    }
+    return tile;
+}
+
+// Copies a tile onto a 32-bit surface with its top-left pixel at (left, top),
+// clipped to the surface.
+void PutTile(QImage& surface, const Tile& tile, std::int64_t left, std::int64_t top) {
+    const std::int64_t x0 = std::max<std::int64_t>(left, 0);
+    const std::int64_t y0 = std::max<std::int64_t>(top, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(left + tile.width, surface.width());
+    const std::int64_t y1 = std::min<std::int64_t>(top + tile.height, surface.height());
+    if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    uchar* bits = surface.bits();
+    const auto bpl = static_cast<std::size_t>(surface.bytesPerLine());
+    const auto bytes = static_cast<std::size_t>(x1 - x0) * sizeof(QRgb);
+    for (std::int64_t y = y0; y < y1; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(y) * bpl);
+        std::memcpy(line + x0, tile.row(static_cast<int>(y - top)) + (x0 - left), bytes);
+    }
+}
+
+// The source rectangle of a cell at cell size cs: (1, 1, cs, cs), right and
+// bottom exclusive.
+QRect CellSource(std::uint16_t cs) {
+    return cs <= 1 ? QRect() : QRect(1, 1, cs - 1, cs - 1);
+}
+
+} // namespace
+
+std::optional<TileChoice> ChooseTile(std::uint8_t kind, std::uint16_t count) {
+    const bool army = count != 0;
+    switch (kind) {
+    case KindNorm:
+        return TileChoice{army ? Picture::InormA : Picture::Inorm, KeyBlack};
+    case KindBaz:
+        return TileChoice{army ? Picture::IbazA : Picture::Ibaz, KeyBlack};
+    case KindSk:
+        return TileChoice{army ? Picture::IskA : Picture::Isk, KeyBlack};
+    case KindZed:
+        return TileChoice{Picture::Ized, KeyWhite};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<TileChoice> ChooseArmyTile(std::uint8_t kind) {
+    switch (kind) {
+    case KindNorm:
+        return TileChoice{Picture::InormA, KeyBlack};
+    case KindBaz:
+        return TileChoice{Picture::IbazA, KeyBlack};
+    case KindSk:
+        return TileChoice{Picture::IskA, KeyBlack};
+    default:
+        return std::nullopt;
+    }
+}
+
+CellSquare CellDestination(int x, int y, std::uint16_t cs) {
+    return {(static_cast<std::int64_t>(x) - 1) * cs + 1, (static_cast<std::int64_t>(y) - 1) * cs + 1,
+            cs};
+}
+
+void BrushCopy(QImage& surface, const QRect& dest, const QImage& picture, const QRect& source,
+               QRgb key, QRgb brush) {
+    if (dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 ||
+        source.height() <= 0) {
+        return;
+    }
+    const QRect src = source & picture.rect();
+    if (src.isEmpty()) {
+        return;
+    }
+    EnsureSurface32(surface);
+    const std::int64_t left = dest.left(), top = dest.top();
+    const std::int64_t x0 = std::max<std::int64_t>(left, 0);
+    const std::int64_t y0 = std::max<std::int64_t>(top, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(left + dest.width(), surface.width());
+    const std::int64_t y1 = std::min<std::int64_t>(top + dest.height(), surface.height());
+    if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    const QImage pic = picture.format() == QImage::Format_RGB32
+                           ? picture
+                           : picture.convertToFormat(QImage::Format_RGB32);
+    const Tile tile = ScaleTile(pic, src, dest.width(), dest.height(), x0 - left, y0 - top,
+                                static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), key, brush);
+    PutTile(surface, tile, x0, y0);
+}
+
+QImage MakeSurface(int width, int height) {
+    QImage surface(width, height, QImage::Format_RGB32);
+    surface.fill(BrushWhite);
+    return surface;
+}
+
+QSize MapImageSize(std::int64_t w, std::int64_t h, std::uint16_t cs) {
+    // With cs >= 1, W * cs >= W: clamping W first keeps the product in range
+    // and the saturation right.
+    auto extent = [cs](std::int64_t n) {
+        const std::int64_t clamped = std::clamp<std::int64_t>(n, 0, MaxImageExtent);
+        return static_cast<int>(std::min<std::int64_t>(clamped * cs, MaxImageExtent));
+    };
+    return {extent(w), extent(h)};
+}
+
+// The tiles scaled for one cell size and one surface size.
+struct MapRenderer::Cache {
+    struct Entry {
+        TileChoice choice;
+        Tile tile;
+    };
+    std::uint16_t cs = 0;
+    QSize surfaceSize;
+    std::deque<Entry> entries; // a deque keeps references valid as it grows
+
+    const Tile& tileFor(TileChoice choice, std::uint16_t cellSize, QSize surface) {
+        if (cellSize != cs || surface != surfaceSize) {
+            entries.clear();
+            cs = cellSize;
+            surfaceSize = surface;
+        }
+        for (const Entry& e : entries) {
+            if (e.choice.picture == choice.picture && e.choice.key == choice.key) {
+                return e.tile;
+            }
+        }
+        entries.push_back({choice, build(choice)});
+        return entries.back().tile;
+    }
+
+    // The top-left part of the cs x cs square that can land on the surface
+    // (squares never start left of or above pixel 1).
+    Tile build(TileChoice choice) const {
+        const QImage& picture = PictureImage(choice.picture);
+        const QRect source = CellSource(cs) & picture.rect();
+        const int w = std::min<int>(cs, surfaceSize.width());
+        const int h = std::min<int>(cs, surfaceSize.height());
+        if (source.isEmpty() || w <= 0 || h <= 0) {
+            return {};
+        }
+        return ScaleTile(picture, source, cs, cs, 0, 0, w, h, choice.key, BrushWhite);
+    }
+};
+
+MapRenderer::MapRenderer(QImage& surface) : surface_(surface), cache_(new Cache) {}
+
+MapRenderer::~MapRenderer() {
+    delete cache_;
+}
+
+std::size_t MapRenderer::cacheBytes() const {
+    std::size_t n = 0;
+    for (const auto& e : cache_->entries) {
+        n += e.tile.bytes();
+    }
+    return n;
+}
+
+void MapRenderer::DrawTile(TileChoice tile, int x, int y, std::uint16_t cs) {
+    const CellSquare sq = CellDestination(x, y, cs);
+    if (sq.size <= 0 || sq.left + sq.size <= 0 || sq.top + sq.size <= 0) {
+        return;
+    }
+    EnsureSurface32(surface_);
+    if (sq.left >= surface_.width() || sq.top >= surface_.height()) {
+        return;
+    }
+    if (sq.left < 0 || sq.top < 0) {
+        // A square reaching left of or above the surface (x or y below 1),
+        // which the cache does not hold: the general copy.
+        BrushCopy(surface_,
+                  QRect(static_cast<int>(sq.left), static_cast<int>(sq.top), cs, cs),
+                  PictureImage(tile.picture), CellSource(cs), tile.key, BrushWhite);
+        return;
+    }
+    PutTile(surface_, cache_->tileFor(tile, cs, surface_.size()), sq.left, sq.top);
+}
+
+void MapRenderer::DrawCell(const Grid& grid, int x, int y, std::uint16_t cs) {
+    if (x < 1 || x > GridMax || y < 1 || y > GridMax) {
+        return;
+    }
+    const MapCell& cell = grid[x][y];
+    if (const auto tile = ChooseTile(cell.kind, cell.unitCount)) {
+        DrawTile(*tile, x, y, cs);
+    }
+}
+
+std::optional<QSize> MapRenderer::RedrawMap(const Grid& grid, std::string_view widthText,
+                                            std::string_view heightText, std::uint16_t cs) {
+    if (!IsNumber(widthText) || !IsNumber(heightText)) {
+        return std::nullopt;
+    }
+    const std::int32_t w = StrToInt(widthText);
+    if (w <= 0) {
+        return std::nullopt;
+    }
+    const std::int32_t h = StrToInt(heightText);
+    if (h <= 0) {
+        return std::nullopt;
+    }
+    DrawCells(grid, std::min(w, GridMax), std::min(h, GridMax), cs);
+    return MapImageSize(w, h, cs);
+}
+
+void MapRenderer::DrawCells(const Grid& grid, int columns, int rows, std::uint16_t cs) {
+    columns = std::min(columns, GridMax); // never beyond the grid
+    rows = std::min(rows, GridMax);
+    if (cs == 0) {
+        return;
+    }
+    EnsureSurface32(surface_);
+    const int sw = surface_.width(), sh = surface_.height();
+
+    // The tile of each kind 1..4 without and with an army; null draws nothing.
+    const Tile* tiles[KindZed + 1][2] = {};
+    for (std::uint8_t kind = KindNorm; kind <= KindZed; ++kind) {
+        for (std::uint16_t army = 0; army <= 1; ++army) {
+            const Tile& t = cache_->tileFor(*ChooseTile(kind, army), cs, surface_.size());
+            tiles[kind][army] = t.empty() ? nullptr : &t;
+        }
+    }
+
+    // Columns that start on the surface, and how much of each lands there.
+    std::vector<std::int64_t> left;
+    std::vector<std::size_t> bytes;
+    for (int x = 1; x <= columns; ++x) {
+        const CellSquare sq = CellDestination(x, 1, cs);
+        if (sq.left >= sw) {
+            break;
+        }
+        left.push_back(sq.left);
+        bytes.push_back(static_cast<std::size_t>(std::min<std::int64_t>(cs, sw - sq.left)) *
+                        sizeof(QRgb));
+    }
+
+    uchar* bits = surface_.bits();
+    const auto bpl = static_cast<std::size_t>(surface_.bytesPerLine());
+    std::vector<const Tile*> band(left.size());
+    for (int y = 1; y <= rows; ++y) {
+        const CellSquare sq = CellDestination(1, y, cs);
+        if (sq.top >= sh) {
+            break;
+        }
+        for (std::size_t i = 0; i < band.size(); ++i) {
+            const MapCell& cell = grid[i + 1][y];
+            band[i] = cell.kind >= KindNorm && cell.kind <= KindZed
+                          ? tiles[cell.kind][cell.unitCount != 0 ? 1 : 0]
+                          : nullptr;
+        }
+        const int height = static_cast<int>(std::min<std::int64_t>(cs, sh - sq.top));
+        for (int r = 0; r < height; ++r) {
+            auto* line = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(sq.top + r) * bpl);
+            for (std::size_t i = 0; i < band.size(); ++i) {
+                if (band[i] != nullptr) {
+                    std::memcpy(line + left[i], band[i]->row(r), bytes[i]);
+                }
+            }
+        }
+    }
+}
+
+} // namespace kv
