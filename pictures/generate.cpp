@@ -67,8 +67,8 @@ std::vector<Rgb> Ramp(Rgb lo, Rgb hi, int count, std::array<double, 3> gamma) {
         auto ch = [&](int a, int b, double g) {
             return static_cast<int>(std::lround(a + (b - a) * std::pow(t, g)));
         };
-        shades.push_back({ch(lo.r, hi.r, gamma[0]), ch(lo.g, hi.g, gamma[1]),
-                          ch(lo.b, hi.b, gamma[2])});
+        shades.push_back(
+            {ch(lo.r, hi.r, gamma[0]), ch(lo.g, hi.g, gamma[1]), ch(lo.b, hi.b, gamma[2])});
     }
     return shades;
 }
@@ -334,12 +334,14 @@ QImage Hmyz() {
         }
     }
     // Legs and feeler above the body; the lower ones are their mirror images.
+    // clang-format off
     static constexpr std::array<std::array<int, 2>, 17> Upper{{
         {5, 4},  {4, 3},  {4, 2},  {3, 1},          // hind leg, pointing back
         {8, 4},  {8, 3},  {8, 2},  {7, 1},          // middle leg
         {11, 4}, {12, 3}, {12, 2}, {13, 1},         // front leg, pointing forward
         {15, 6}, {16, 5}, {16, 4}, {16, 3}, {15, 2} // feeler, curving back at its tip
     }};
+    // clang-format on
     for (const auto& p : Upper) {
         img.setPixel(p[0], p[1], ToQRgb(Black));
         img.setPixel(p[0], 2 * Mid - p[1], ToQRgb(Black));
@@ -437,9 +439,9 @@ QByteArray Bmp4(const QImage& icon) {
     Put32(out, 40);
     Put32(out, w);
     Put32(out, h);
-    Put16(out, 1);  // planes
-    Put16(out, 4);  // bits per pixel
-    Put32(out, 0);  // no compression
+    Put16(out, 1); // planes
+    Put16(out, 4); // bits per pixel
+    Put32(out, 0); // no compression
     Put32(out, rowBytes * h);
     Put32(out, 2835); // 72 dpi
     Put32(out, 2835);

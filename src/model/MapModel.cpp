@@ -13,7 +13,10 @@ std::string CurrentFileName(DefaultFileName);
 
 void UnitName::assign(std::string_view text) {
     len_ = static_cast<std::uint8_t>(std::min(text.size(), Capacity));
-    std::memcpy(chars_, text.data(), len_);
+    // An empty view may carry a null pointer, which memcpy must never get.
+    if (len_ != 0) {
+        std::memcpy(chars_, text.data(), len_);
+    }
 }
 
 void ClearMap(Grid& grid) {

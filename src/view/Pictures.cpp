@@ -15,9 +15,8 @@ namespace kv {
 
 namespace {
 constexpr std::array<const char*, 8> Paths = {
-    ":/pictures/Inorm.bmp",  ":/pictures/Ibaz.bmp",  ":/pictures/Isk.bmp",
-    ":/pictures/Ized.bmp",   ":/pictures/InormA.bmp", ":/pictures/IbazA.bmp",
-    ":/pictures/IskA.bmp",   ":/pictures/Ihmyz.bmp",
+    ":/pictures/Inorm.bmp",  ":/pictures/Ibaz.bmp",  ":/pictures/Isk.bmp",  ":/pictures/Ized.bmp",
+    ":/pictures/InormA.bmp", ":/pictures/IbazA.bmp", ":/pictures/IskA.bmp", ":/pictures/Ihmyz.bmp",
 };
 
 void EnsureResources() {

@@ -141,14 +141,13 @@ std::optional<TileChoice> ChooseArmyTile(std::uint8_t kind) {
 }
 
 CellSquare CellDestination(int x, int y, std::uint16_t cs) {
-    return {(static_cast<std::int64_t>(x) - 1) * cs + 1, (static_cast<std::int64_t>(y) - 1) * cs + 1,
-            cs};
+    return {(static_cast<std::int64_t>(x) - 1) * cs + 1,
+            (static_cast<std::int64_t>(y) - 1) * cs + 1, cs};
 }
 
 void BrushCopy(QImage& surface, const QRect& dest, const QImage& picture, const QRect& source,
                QRgb key, QRgb brush) {
-    if (dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 ||
-        source.height() <= 0) {
+    if (dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 || source.height() <= 0) {
         return;
     }
     const QRect src = source & picture.rect();
@@ -253,8 +252,7 @@ void MapRenderer::DrawTile(TileChoice tile, int x, int y, std::uint16_t cs) {
     if (sq.left < 0 || sq.top < 0) {
         // A square reaching left of or above the surface (x or y below 1),
         // which the cache does not hold: the general copy.
-        BrushCopy(surface_,
-                  QRect(static_cast<int>(sq.left), static_cast<int>(sq.top), cs, cs),
+        BrushCopy(surface_, QRect(static_cast<int>(sq.left), static_cast<int>(sq.top), cs, cs),
                   PictureImage(tile.picture), CellSource(cs), tile.key, BrushWhite);
         return;
     }

@@ -61,7 +61,8 @@ CellSquare CellDestination(int x, int y, std::uint16_t cs);
 // the picture is scaled, onto the whole destination; so a cell larger than 20
 // shows picture pixels 1..19 enlarged, frame edge included, like a zoom. A
 // source wholly outside the picture draws nothing. A surface that is not 32-bit
-// is converted to Format_RGB32 first.
+// is converted to Format_RGB32 first. Allocates at most the visible part of
+// the destination, never the whole of a huge one.
 void BrushCopy(QImage& surface, const QRect& dest, const QImage& picture, const QRect& source,
                QRgb key, QRgb brush = BrushWhite);
 
@@ -78,10 +79,11 @@ constexpr int MaxImageExtent = (1 << 24) - 1;
 QSize MapImageSize(std::int64_t w, std::int64_t h, std::uint16_t cs);
 
 // Draws cells onto one surface. Keeps the tiles scaled for the last cell size
-// so that a full redraw is a sequence of row copies. The cache holds, per tile
-// (picture and key), one scaled, keyed row per distinct source row (at most
-// 19), cut to the surface's width: never a cs x cs tile, so any cell size up to
-// 65535 costs at most about 19 x 2000 pixels per picture. The surface may be
+// so that a full redraw is a sequence of row copies (memcpy). The cache holds,
+// per tile (picture and key), one scaled, keyed row per distinct source row
+// (at most 19 for a 20 x 20 picture), cut to the surface's width: never a
+// cs x cs tile, so any cell size up to 65535 costs at most about 19 x 2000
+// pixels per picture. Cell size 0 draws nothing. The surface may be
 // replaced (another size); the cache follows. The pixels drawn are exactly
 // those of BrushCopy with the cell's square, source (1, 1, cs, cs) and key.
 class MapRenderer {
@@ -95,10 +97,11 @@ public:
     // Bytes held by the tile cache (for tests: bounded whatever the cell size).
     std::size_t cacheBytes() const;
 
-    // Draws one tile onto the square of cell (x, y) at cell size cs.
+    // Draws one tile onto the square of cell (x, y) at cell size cs (the
+    // square clipped to the surface, also for x or y below 1).
     void DrawTile(TileChoice tile, int x, int y, std::uint16_t cs);
     // Draws cell (x, y) of the grid by the tile choice rule (nothing for a
-    // kind outside 1..4). x, y in 1..100.
+    // kind outside 1..4). x, y in 1..100; any other cell draws nothing.
     void DrawCell(const Grid& grid, int x, int y, std::uint16_t cs);
 
     // The whole-map redraw: checks the width and height texts (IsNumber, then

@@ -9,9 +9,14 @@ using namespace kv;
 
 TEST(FileError, MessagesByCode) {
     const std::pair<int, const char*> cases[] = {
-        {2, "File not found"},         {3, "Invalid filename"},  {4, "Too many open files"},
-        {5, "File access denied"},     {100, "Read beyond end of file"}, {101, "Disk full"},
-        {106, "Invalid numeric input"}, {32, "I/O error 32"},
+        {2, "File not found"},
+        {3, "Invalid filename"},
+        {4, "Too many open files"},
+        {5, "File access denied"},
+        {100, "Read beyond end of file"},
+        {101, "Disk full"},
+        {106, "Invalid numeric input"},
+        {32, "I/O error 32"},
     };
     for (const auto& [code, message] : cases) {
         EXPECT_EQ(FileError(code).what(), std::string(message));

@@ -93,8 +93,9 @@ TEST(Cp1250, EveryByteRoundTrips) {
 }
 
 TEST(Cp1250, UnmappableCharactersBecomeQuestionMarks) {
-    EXPECT_EQ(ToCp1250(QString::fromUtf8("a€b")), "a\x80" "b"); // the euro sign is 0x80
+    EXPECT_EQ(ToCp1250(QString::fromUtf8("a€b")), "a\x80"
+                                                  "b"); // the euro sign is 0x80
     EXPECT_EQ(ToCp1250(QString::fromUtf8("日本")), "??");
     EXPECT_EQ(ToCp1250(QString::fromUtf8("x😀y")), "x?y"); // one character, one "?"
-    EXPECT_EQ(ToCp1250(QString(QChar(0x1A))), "\x1A");  // a real 0x1A survives
+    EXPECT_EQ(ToCp1250(QString(QChar(0x1A))), "\x1A");    // a real 0x1A survives
 }

@@ -36,8 +36,8 @@ TEST(IsNumber, AcceptsNumberForms) {
 }
 
 TEST(IsNumber, RejectsOtherTexts) {
-    for (const char* t : {"", " ", "+", "-", "7 ", "\t7", "1,5", "1e", "1e+", "--1", "1.2.3", "$A",
-                          "0x1F", "@", "@12", " @1", "abc", "+-1", "1e5.0", "e"}) {
+    for (const char* t : {"",      " ",  "+",    "-", "7 ",  "\t7", "1,5", "1e",  "1e+",   "--1",
+                          "1.2.3", "$A", "0x1F", "@", "@12", " @1", "abc", "+-1", "1e5.0", "e"}) {
         EXPECT_FALSE(IsNumber(t)) << '"' << t << '"';
     }
 }
@@ -65,13 +65,14 @@ TEST(StrToInt, AcceptedForms) {
 }
 
 TEST(StrToInt, RejectedFormsRaiseTheConversionError) {
-    for (const char* t : {"12 ", "-$1", "1.0", "2147483648", "-2147483649", "@1", "", " ", "+",
-                          "$", "0x", "$100000000", "1e3", "\t1", "1 2", "0x-1", "+$1"}) {
+    for (const char* t : {"12 ", "-$1", "1.0", "2147483648", "-2147483649", "@1", "", " ", "+", "$",
+                          "0x", "$100000000", "1e3", "\t1", "1 2", "0x-1", "+$1"}) {
         try {
             StrToInt(t);
             ADD_FAILURE() << "accepted \"" << t << '"';
         } catch (const ConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("'") + t + "' is not a valid integer value");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("'") + t + "' is not a valid integer value");
             EXPECT_EQ(e.text(), t);
         }
     }

@@ -1,0 +1,67 @@
+// Helpers shared by the map file tests.
+#pragma once
+
+#include "mapfile/MapFile.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace kvtest {
+
+// A grid of its own, on the heap, cleared the way the editor starts.
+struct GridBox {
+    kv::Grid g;
+};
+inline std::unique_ptr<GridBox> NewGrid() {
+    auto box = std::make_unique<GridBox>();
+    kv::ClearMap(box->g);
+    return box;
+}
+
+inline kv::MapFields SizedFields(const std::string& width, const std::string& height) {
+    kv::MapFields f;
+    f.width = width;
+    f.height = height;
+    return f;
+}
+
+inline std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void Spit(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A fresh, empty folder removed at the end of the test.
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kvmap-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::size_t Entries() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_),
+                                                      std::filesystem::directory_iterator()));
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace kvtest
