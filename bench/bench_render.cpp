@@ -1,4 +1,4 @@
-// The full redraw of a 100 x 100 map (Part 3.2) against its physical limit: a
+// The full redraw of a 100 x 100 map against its physical limit: a
 // plain memcpy of the same number of pixel bytes into the surface, timed in
 // the same loop. The counter "ratio" is redraw time / memcpy time.
 #include "model/MapModel.h"

@@ -1,11 +1,11 @@
-// kv_makepictures: writes the eight tile pictures of Part 3.1 and the window
+// kv_makepictures: writes the eight tile pictures and the window
 // icon into a folder (default: the current one). Deterministic: the textures
 // come from a fixed seed and a generator of our own, so every run writes the
 // same bytes. Not run by the build; after a change run
 //     build/pictures/kv_makepictures pictures
 // and commit the files. A test (pictures_regenerate) checks they still match.
 //
-// Fixed by the Part: sizes, frames and their colours, the army mark, the colour
+// Fixed for every map the game knows: sizes, frames and their colours, the army mark, the colour
 // ranges and averages, the wall's joints, Ihmyz's red background and insect,
 // and the absence of each picture's key colour. The textures are ours.
 #include <QFile>

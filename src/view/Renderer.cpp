@@ -1,4 +1,4 @@
-// Part 3.2: the tile choice rule, the cell geometry, BrushCopy and the map
+// The tile choice rule, the cell geometry, BrushCopy and the map
 // redraw, onto a QImage surface.
 #include "view/Renderer.h"
 

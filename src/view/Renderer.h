@@ -111,7 +111,7 @@ public:
     // nothing when it stopped silently.
     // The cell squares are disjoint and nothing can fail once drawing starts,
     // so the order is not observable: the pixels are written row by row of the
-    // surface, which gives the same surface as Part 3.2's column order.
+    // surface, which gives the same surface as drawing column by column.
     std::optional<QSize> RedrawMap(const Grid& grid, std::string_view widthText,
                                    std::string_view heightText, std::uint16_t cs);
 

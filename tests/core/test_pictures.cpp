@@ -1,4 +1,4 @@
-// Part 3.1: the facts of the tile pictures, on the files compiled in.
+// The facts of the tile pictures, on the files compiled in.
 #include "view/Renderer.h"
 
 #include <QFile>

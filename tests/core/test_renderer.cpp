@@ -1,4 +1,4 @@
-// Part 3.2: the tile choice rule, the cell geometry, BrushCopy and RedrawMap,
+// The tile choice rule, the cell geometry, BrushCopy and RedrawMap,
 // checked on the surface's pixels.
 #include "model/Errors.h"
 #include "model/MapModel.h"
@@ -32,7 +32,7 @@ protected:
     QImage surface;
     MapRenderer renderer;
 
-    // Part 3.2 done slowly: one BrushCopy per cell, column by column.
+    // The redraw done slowly: one BrushCopy per cell, column by column.
     static void ReferenceRedraw(QImage& s, const Grid& g, int w, int h, std::uint16_t cs) {
         for (int x = 1; x <= std::min(w, 100); ++x) {
             for (int y = 1; y <= std::min(h, 100); ++y) {
