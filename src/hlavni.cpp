@@ -103,7 +103,9 @@ void TImage::paintEvent(QPaintEvent* event) {
 }
 
 namespace {
-int PixelOf(qreal coordinate) { return static_cast<int>(std::floor(coordinate)); }
+int PixelOf(qreal coordinate) {
+    return static_cast<int>(std::floor(coordinate));
+}
 } // namespace
 
 void TImage::mousePressEvent(QMouseEvent* event) {
@@ -131,9 +133,13 @@ TStatusBar::TStatusBar(QWidget* parent) : QFrame(parent) {
     }
 }
 
-QString TStatusBar::panelText(int i) const { return panel(i)->text(); }
+QString TStatusBar::panelText(int i) const {
+    return panel(i)->text();
+}
 
-void TStatusBar::setPanelText(int i, const QString& text) { panel(i)->setText(text); }
+void TStatusBar::setPanelText(int i, const QString& text) {
+    panel(i)->setText(text);
+}
 
 void TStatusBar::resizeEvent(QResizeEvent*) {
     const int h = height();
@@ -144,12 +150,18 @@ void TStatusBar::resizeEvent(QResizeEvent*) {
 
 // ---------------------------------------------------------------- helpers
 
-std::string FieldText(const QComboBox* field) { return ToCp1250(field->currentText()); }
-std::string FieldText(const QLineEdit* field) { return ToCp1250(field->text()); }
+std::string FieldText(const QComboBox* field) {
+    return ToCp1250(field->currentText());
+}
+std::string FieldText(const QLineEdit* field) {
+    return ToCp1250(field->text());
+}
 void SetFieldText(QComboBox* field, const std::string& text) {
     field->setEditText(FromCp1250(text));
 }
-void SetFieldText(QLineEdit* field, const std::string& text) { field->setText(FromCp1250(text)); }
+void SetFieldText(QLineEdit* field, const std::string& text) {
+    field->setText(FromCp1250(text));
+}
 
 void ShowError(QWidget* parent, const QString& message) {
     // The doubled "&" keeps an access-key label from swallowing it; the box
@@ -228,6 +240,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 }
 
 TForm1::~TForm1() {
+    // Closing the window moves the focus, which some controls report; no
+    // handler may run once the members below are gone.
+    QObject::disconnect(nullptr, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
     if (Form1 == this) {
         Form1 = nullptr;
     }
@@ -278,6 +294,11 @@ void TForm1::BuildControls() {
         // added confirmed text to it; both would change what handlers see.
         c->setCompleter(nullptr);
         c->setInsertPolicy(QComboBox::NoInsert);
+        // Qt also reports leaving the field, or Return, as a pick when the
+        // text matches another item; the old fields did not. Only edits and
+        // real picks from the list run a handler.
+        QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
+        QObject::disconnect(c->lineEdit(), &QLineEdit::returnPressed, c, nullptr);
         c->setMaxVisibleItems(12);
         c->addItems(items);
         c->setEditText(text);
@@ -332,8 +353,8 @@ void TForm1::BuildControls() {
     Edit1 = edit(Panel2, "Edit1", 8, 152, 97, 19);
     Label2 = label(Panel2, "Label2", 8, 175, 28, 13, QStringLiteral("Autor:"));
     Edit2 = edit(Panel2, "Edit2", 8, 189, 97, 19);
-    ComboBox2 = combo(Panel2, "ComboBox2", 56, 216, 41, 21, QStringLiteral("3"),
-                      NumberList({{1, 10}}));
+    ComboBox2 =
+        combo(Panel2, "ComboBox2", 56, 216, 41, 21, QStringLiteral("3"), NumberList({{1, 10}}));
     Label6 = label(Panel2, "Label6", 8, 224, 44, 13, QStringLiteral("Rychlost:"));
     Label7 = label(Panel2, "Label7", 8, 248, 24, 13, QStringLiteral("Limit:"));
     Label4 = label(Panel2, "Label4", 8, 264, 46, 13, QStringLiteral("min / max"));
@@ -363,8 +384,8 @@ void TForm1::BuildControls() {
     IbazA = picture("IbazA", Picture::IbazA, 200, 408);
     IskA = picture("IskA", Picture::IskA, 200, 408);
 
-    ComboBox4 = combo(Client, "ComboBox4", 56, 240, 41, 21, QStringLiteral("4"),
-                      NumberList({{2, 100}}, 2));
+    ComboBox4 =
+        combo(Client, "ComboBox4", 56, 240, 41, 21, QStringLiteral("4"), NumberList({{2, 100}}, 2));
     ComboBox4->raise();
 
     // Tab order: within the left column, then the limit field.
@@ -429,8 +450,10 @@ void TForm1::BindEvents() {
     bindChange(ComboBox2, &TForm1::ComboBox2Change);
     bindChange(ComboBox3, &TForm1::ComboBox3Change);
 
-    connect(Im, &TImage::MouseDown, this, [this](int x, int y) { Guard([&] { ImMouseDown(x, y); }); });
-    connect(Im, &TImage::MouseMove, this, [this](int x, int y) { Guard([&] { ImMouseMove(x, y); }); });
+    connect(Im, &TImage::MouseDown, this,
+            [this](int x, int y) { Guard([&] { ImMouseDown(x, y); }); });
+    connect(Im, &TImage::MouseMove, this,
+            [this](int x, int y) { Guard([&] { ImMouseMove(x, y); }); });
     connect(Im, &TImage::MouseUp, this, [this](int x, int y) { Guard([&] { ImMouseUp(x, y); }); });
 }
 
@@ -526,7 +549,9 @@ void TForm1::Uloit1Click() {
     SaveMap(dialog.selectedFiles().constFirst());
 }
 
-void TForm1::Konec1Click() { close(); }
+void TForm1::Konec1Click() {
+    close();
+}
 
 MapFields TForm1::CurrentFields() const {
     MapFields f;
@@ -592,7 +617,8 @@ std::vector<std::string> TForm1::MemoLines() const {
 void TForm1::SaveMap(const QString& fileName) {
     if (QFileInfo::exists(fileName)) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
-                        QString::fromUtf8("Chcete přepsat soubor ") + fileName + QStringLiteral(" ?"),
+                        QString::fromUtf8("Chcete přepsat soubor ") + fileName +
+                            QStringLiteral(" ?"),
                         QMessageBox::NoButton, this);
         box.setTextFormat(Qt::PlainText);
         QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
@@ -636,11 +662,21 @@ void TForm1::ToolClick(std::uint8_t tool) {
     CurrentTool = tool;
     UpdateToolPalette();
 }
-void TForm1::InormClick() { ToolClick(1); }
-void TForm1::IbazClick() { ToolClick(2); }
-void TForm1::IskClick() { ToolClick(3); }
-void TForm1::IzedClick() { ToolClick(4); }
-void TForm1::IhmyzClick() { ToolClick(5); }
+void TForm1::InormClick() {
+    ToolClick(1);
+}
+void TForm1::IbazClick() {
+    ToolClick(2);
+}
+void TForm1::IskClick() {
+    ToolClick(3);
+}
+void TForm1::IzedClick() {
+    ToolClick(4);
+}
+void TForm1::IhmyzClick() {
+    ToolClick(5);
+}
 
 void TForm1::ImMouseDown(int x, int y) {
     MouseHeld = true;
@@ -655,7 +691,9 @@ void TForm1::ImMouseMove(int x, int y) {
     PaintCell(cx, cy);
 }
 
-void TForm1::ImMouseUp(int, int) { MouseHeld = false; }
+void TForm1::ImMouseUp(int, int) {
+    MouseHeld = false;
+}
 
 // ---------------------------------------------------------------- properties
 
@@ -667,8 +705,12 @@ void TForm1::LimitSizeField(QComboBox* field) {
     RedrawMap();
 }
 
-void TForm1::ComboXChange() { LimitSizeField(ComboX); }
-void TForm1::ComboYChange() { LimitSizeField(ComboY); }
+void TForm1::ComboXChange() {
+    LimitSizeField(ComboX);
+}
+void TForm1::ComboYChange() {
+    LimitSizeField(ComboY);
+}
 
 void TForm1::ComboBox2Change() {
     std::string text = FieldText(ComboBox2);
@@ -692,7 +734,9 @@ void TForm1::ComboBox3Change() {
     RedrawMap();
 }
 
-void TForm1::Button1Click() { RedrawMap(); }
+void TForm1::Button1Click() {
+    RedrawMap();
+}
 
 void TForm1::Panel2DblClick() {
     for (QWidget* w : std::initializer_list<QWidget*>{Label9, Label3, ComboBox3, Button1}) {

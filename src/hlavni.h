@@ -26,7 +26,6 @@ namespace kv {
 class MapRenderer;
 }
 
-
 // A panel with a raised one-pixel bevel; the left column reports double
 // clicks on its own surface only.
 class TPanel : public QFrame {

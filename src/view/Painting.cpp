@@ -20,7 +20,8 @@ std::string StatusArmyText(const Grid& grid, int cx, int cy) {
             return std::to_string(cell.unitCount) + " x " + cell.unitName.str();
         }
     }
-    return "bez arm\xE1" "dy";
+    return "bez arm\xE1"
+           "dy";
 }
 
 std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t tool, bool mouseHeld,

@@ -14,7 +14,9 @@ namespace kv {
 
 // Column or row index of a pointer coordinate: truncating division, so a
 // pointer less than one cell left of the image still counts as index 0.
-inline int PointerIndex(int pixel, std::uint16_t cs) { return pixel / static_cast<int>(cs); }
+inline int PointerIndex(int pixel, std::uint16_t cs) {
+    return pixel / static_cast<int>(cs);
+}
 
 // Status bar panel 0: the Windows-1250 character 65 + cx (mod 256), " : ", cy.
 std::string StatusPositionText(int cx, int cy);

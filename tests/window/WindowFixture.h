@@ -30,15 +30,25 @@ protected:
     }
 
     // Types into a drop-down field as the user would.
-    static void Type(QComboBox* field, const QString& keys) { QTest::keyClicks(field->lineEdit(), keys); }
-    static void Retype(QComboBox* field, const QString& keys) {
+    static void Type(QComboBox* field, const QString& keys) {
+        QTest::keyClicks(field->lineEdit(), keys);
+    }
+    // Replaces the whole text in one user edit, as a paste does.
+    static void Paste(QComboBox* field, const QString& text) {
         field->lineEdit()->selectAll();
-        QTest::keyClick(field->lineEdit(), Qt::Key_Delete);
-        Type(field, keys);
+        field->lineEdit()->insert(text);
     }
 
     std::unique_ptr<TForm1> form;
 };
+
+// Lets events run until `done` holds, for at most two seconds.
+template <class F> bool WaitFor(F done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+        QTest::qWait(10);
+    }
+    return done();
+}
 
 // Runs `answer` on the next modal dialog of type T, from inside that
 // dialog's loop. Other modal dialogs are left alone.

@@ -9,7 +9,8 @@ TEST_F(WindowTest, EveryButtonGrabsThePointer) {
         QTest::mouseClick(form->Ized, Qt::LeftButton);
         ClearMap();
         const QPoint inside(25, 25);
-        const QPoint outside = form->Im->mapFrom(form.get(), QPoint(5, 150)); // over the left column
+        const QPoint outside =
+            form->Im->mapFrom(form.get(), QPoint(5, 150)); // over the left column
         QTest::mousePress(form->Im, button, {}, inside);
         EXPECT_TRUE(MouseHeld);
         QTest::mouseMove(form->Im, QPoint(-15, 25)); // less than a cell left: column 1

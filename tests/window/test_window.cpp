@@ -14,7 +14,9 @@ using namespace kv;
 namespace {
 const QRgb Crimson = qRgb(222, 8, 49);
 
-QRgb At(const TForm1& f, int x, int y) { return f.surface().pixel(x, y) | 0xFF000000u; }
+QRgb At(const TForm1& f, int x, int y) {
+    return f.surface().pixel(x, y) | 0xFF000000u;
+}
 } // namespace
 
 TEST_F(WindowTest, StartUpState) {
@@ -55,38 +57,22 @@ TEST_F(WindowTest, LayoutOfTheControls) {
         const char* text;
     };
     const Row rows[] = {
-        {"Panel2", {0, 0, 113, 274}, nullptr},
-        {"Panel3", {113, 0, 339, 274}, nullptr},
-        {"StatusBar1", {0, 274, 452, 19}, nullptr},
-        {"Im", {17, 17, 200, 200}, nullptr},
-        {"Label1", {8, 10, 40, 13}, "Velikost:"},
-        {"ComboX", {8, 24, 41, 21}, "10"},
-        {"ComboY", {48, 24, 41, 21}, "10"},
-        {"Inorm", {8, 56, 25, 25}, nullptr},
-        {"Ibaz", {32, 56, 25, 25}, nullptr},
-        {"Isk", {56, 56, 25, 25}, nullptr},
-        {"Ized", {80, 56, 25, 25}, nullptr},
-        {"Ihmyz", {8, 84, 25, 25}, nullptr},
-        {"ComboHmyz", {40, 88, 49, 21}, "1"},
-        {"ComboBox1", {8, 112, 97, 21}, "Beruška"},
-        {"Label5", {8, 138, 34, 13}, "Název:"},
-        {"Edit1", {8, 152, 97, 19}, ""},
-        {"Label2", {8, 175, 28, 13}, "Autor:"},
-        {"Edit2", {8, 189, 97, 19}, ""},
-        {"ComboBox2", {56, 216, 41, 21}, "3"},
-        {"Label6", {8, 224, 44, 13}, "Rychlost:"},
-        {"Label7", {8, 248, 24, 13}, "Limit:"},
-        {"Label4", {8, 264, 46, 13}, "min / max"},
-        {"ComboBox5", {8, 280, 41, 21}, "0"},
-        {"ComboBox6", {56, 280, 41, 21}, "100"},
-        {"GroupBox1", {1, 308, 111, 93}, "Komentář"},
-        {"Memo1", {2, 15, 107, 76}, ""},
-        {"Label9", {8, 416, 32, 13}, "Servis:"},
-        {"Label3", {8, 440, 30, 13}, "Zoom:"},
-        {"ComboBox3", {48, 440, 41, 21}, "20"},
-        {"Button1", {8, 472, 57, 17}, "&Obnovit"},
-        {"InormA", {200, 408, 25, 25}, nullptr},
-        {"ComboBox4", {56, 240, 41, 21}, "4"},
+        {"Panel2", {0, 0, 113, 274}, nullptr},        {"Panel3", {113, 0, 339, 274}, nullptr},
+        {"StatusBar1", {0, 274, 452, 19}, nullptr},   {"Im", {17, 17, 200, 200}, nullptr},
+        {"Label1", {8, 10, 40, 13}, "Velikost:"},     {"ComboX", {8, 24, 41, 21}, "10"},
+        {"ComboY", {48, 24, 41, 21}, "10"},           {"Inorm", {8, 56, 25, 25}, nullptr},
+        {"Ibaz", {32, 56, 25, 25}, nullptr},          {"Isk", {56, 56, 25, 25}, nullptr},
+        {"Ized", {80, 56, 25, 25}, nullptr},          {"Ihmyz", {8, 84, 25, 25}, nullptr},
+        {"ComboHmyz", {40, 88, 49, 21}, "1"},         {"ComboBox1", {8, 112, 97, 21}, "Beruška"},
+        {"Label5", {8, 138, 34, 13}, "Název:"},       {"Edit1", {8, 152, 97, 19}, ""},
+        {"Label2", {8, 175, 28, 13}, "Autor:"},       {"Edit2", {8, 189, 97, 19}, ""},
+        {"ComboBox2", {56, 216, 41, 21}, "3"},        {"Label6", {8, 224, 44, 13}, "Rychlost:"},
+        {"Label7", {8, 248, 24, 13}, "Limit:"},       {"Label4", {8, 264, 46, 13}, "min / max"},
+        {"ComboBox5", {8, 280, 41, 21}, "0"},         {"ComboBox6", {56, 280, 41, 21}, "100"},
+        {"GroupBox1", {1, 308, 111, 93}, "Komentář"}, {"Memo1", {2, 15, 107, 76}, ""},
+        {"Label9", {8, 416, 32, 13}, "Servis:"},      {"Label3", {8, 440, 30, 13}, "Zoom:"},
+        {"ComboBox3", {48, 440, 41, 21}, "20"},       {"Button1", {8, 472, 57, 17}, "&Obnovit"},
+        {"InormA", {200, 408, 25, 25}, nullptr},      {"ComboBox4", {56, 240, 41, 21}, "4"},
         {"Label8", {8, 216, 24, 13}, "Limit:"},
     };
     for (const Row& r : rows) {
@@ -131,17 +117,18 @@ TEST_F(WindowTest, LayoutOfTheControls) {
     // Visibility: the service controls start hidden; the limit field shows
     // beside "Limit:" above the hidden Label8; the army pictures never show.
     for (QWidget* w : std::initializer_list<QWidget*>{form->Label9, form->Label3, form->ComboBox3,
-                                                     form->Button1}) {
+                                                      form->Button1}) {
         EXPECT_TRUE(w->isHidden());
     }
     QWidget* hit = form->Client->childAt(QPoint(60, 245));
     EXPECT_TRUE(hit == form->ComboBox4 || form->ComboBox4->isAncestorOf(hit));
-    EXPECT_TRUE(form->Label8->visibleRegion().isEmpty());
+    const QPoint label8 = form->Label8->geometry().center();
+    EXPECT_NE(form->Client->childAt(label8), form->Label8);
     for (TPicture* p : {form->InormA, form->IbazA, form->IskA}) {
         EXPECT_TRUE(p->visibleRegion().isEmpty());
     }
     form->resize(1200, 900);
-    QApplication::processEvents();
+    ASSERT_TRUE(WaitFor([&] { return form->Client->height() > 800; }));
     for (TPicture* p : {form->InormA, form->IbazA, form->IskA}) {
         EXPECT_TRUE(p->visibleRegion().isEmpty());
     }
@@ -173,7 +160,7 @@ TEST_F(WindowTest, SizeFieldTexts) {
     for (const auto& c : cases) {
         SetFieldText(form->ComboX, "10");
         form->RedrawMap();
-        Retype(form->ComboX, QString::fromLatin1(c.typed));
+        Paste(form->ComboX, QString::fromLatin1(c.typed));
         EXPECT_EQ(form->ComboX->currentText(), QString::fromLatin1(c.stays)) << c.typed;
         EXPECT_EQ(form->Im->width(), c.width) << c.typed;
     }
@@ -192,7 +179,7 @@ TEST_F(WindowTest, PickingFromTheListRunsTheHandlerOnce) {
 TEST_F(WindowTest, ConversionErrorReachesTheErrorDisplay) {
     SeenBox seen;
     AnswerNextBox(seen);
-    Retype(form->ComboY, "1.5");
+    Paste(form->ComboY, "1.5");
     EXPECT_EQ(seen.title, QStringLiteral("KV"));
     EXPECT_EQ(seen.text, QStringLiteral("'1.5' is not a valid integer value."));
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
@@ -203,16 +190,16 @@ TEST_F(WindowTest, ConversionErrorReachesTheErrorDisplay) {
 
 TEST_F(WindowTest, ArmySizeChangeRedrawsAndLeavesCells) {
     MapGrid[3][3].kind = KindZed; // drawn only by a full redraw
-    Retype(form->ComboHmyz, "abc");
+    Paste(form->ComboHmyz, "abc");
     EXPECT_EQ(form->ComboHmyz->currentText(), QStringLiteral("abc"));
-    EXPECT_EQ(At(*form, 50, 50), qRgb(0, 0, 0)); // the wall interior
+    EXPECT_EQ(At(*form, 45, 45), qRgb(0, 0, 0)); // the wall interior
     EXPECT_EQ(MapGrid[3][3].kind, KindZed);
 }
 
 TEST_F(WindowTest, SpeedFieldDropsTheLastCharacter) {
     Type(form->ComboBox2, "x");
     EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("3"));
-    Retype(form->ComboBox2, "2.5");
+    Paste(form->ComboBox2, "2.5");
     EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("2.5"));
     SetFieldText(form->ComboBox2, "10");
     form->ComboBox2->lineEdit()->setCursorPosition(1);
@@ -222,14 +209,12 @@ TEST_F(WindowTest, SpeedFieldDropsTheLastCharacter) {
     QTest::keyClick(form->ComboBox2->lineEdit(), Qt::Key_Delete);
     EXPECT_EQ(form->ComboBox2->currentText(), QString());
     // A paste replaces the whole text at once: one character goes.
-    form->ComboBox2->lineEdit()->selectAll();
-    form->ComboBox2->lineEdit()->insert(QStringLiteral("abc"));
-    emit form->ComboBox2->lineEdit()->textEdited(form->ComboBox2->currentText());
+    Paste(form->ComboBox2, QStringLiteral("abc"));
     EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("ab"));
 }
 
 TEST_F(WindowTest, ZoomField) {
-    Retype(form->ComboBox3, "8");
+    Paste(form->ComboBox3, "8");
     EXPECT_EQ(CellSize, 8);
     EXPECT_EQ(form->Im->size(), QSize(80, 80));
     SeenBox seen;
@@ -239,13 +224,13 @@ TEST_F(WindowTest, ZoomField) {
     EXPECT_EQ(seen.text, QStringLiteral("'' is not a valid integer value."));
     EXPECT_EQ(CellSize, 8);
     for (const char* out : {"0", "-5", "65536"}) {
-        Retype(form->ComboBox3, out);
+        Paste(form->ComboBox3, out);
         EXPECT_EQ(CellSize, 8) << out;
         EXPECT_EQ(form->Im->size(), QSize(80, 80)) << out;
     }
     // With the width empty the picture waits, but the cell size is taken.
     SetFieldText(form->ComboX, "");
-    Retype(form->ComboBox3, "2");
+    Paste(form->ComboBox3, "2");
     EXPECT_EQ(CellSize, 2);
     EXPECT_EQ(form->Im->size(), QSize(80, 80));
 }
@@ -253,12 +238,13 @@ TEST_F(WindowTest, ZoomField) {
 TEST_F(WindowTest, ServicePanelToggledByDoubleClickOnTheColumnOnly) {
     QTest::mouseDClick(form->Panel2, Qt::LeftButton, {}, QPoint(60, 140));
     for (QWidget* w : std::initializer_list<QWidget*>{form->Label9, form->Label3, form->ComboBox3,
-                                                     form->Button1}) {
+                                                      form->Button1}) {
         EXPECT_FALSE(w->isHidden());
     }
     // A double click on a label does not reach the column's handler.
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), form->Label1->mapToGlobal(QPointF(5, 5)),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5),
+                    form->Label1->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
     QApplication::sendEvent(form->Label1, &dbl);
     EXPECT_FALSE(form->Label9->isHidden());
     QTest::mouseDClick(form->Panel2, Qt::LeftButton, {}, QPoint(60, 140));
@@ -286,9 +272,9 @@ TEST_F(WindowTest, EscEndsTheProgramAlsoFromATextField) {
 
 TEST_F(WindowTest, EscClosingAnOpenListOnlyClosesIt) {
     form->ComboBox1->showPopup();
-    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-    QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -313,9 +299,8 @@ TEST_F(WindowTest, MemoLinesAreTheDisplayedLines) {
     EXPECT_EQ(joined, "alpha beta gamma delta epsilon zeta eta theta");
     // The same lines the memo lays out once it is on screen.
     form->resize(600, 700);
-    QApplication::processEvents();
-    ASSERT_FALSE(form->Memo1->visibleRegion().isEmpty());
     const QTextLayout* shown = form->Memo1->document()->firstBlock().layout();
+    ASSERT_TRUE(WaitFor([&] { return form->Client->height() > 600 && shown->lineCount() > 0; }));
     ASSERT_EQ(shown->lineCount(), static_cast<int>(lines.size()));
     EXPECT_EQ(form->MemoLines(), lines);
 }

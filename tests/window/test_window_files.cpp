@@ -25,7 +25,7 @@ void AnswerFileDialog(const QString& path, QString* title = nullptr, QString* fi
             return;
         }
         dialog->selectFile(path);
-        dialog->accept();
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it
     });
 }
 
@@ -138,7 +138,7 @@ TEST_F(WindowTest, OpenFailingHalfWayKeepsWhatWasRead) {
     const QString path = dir.filePath(QStringLiteral("bad.XML"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<name>N</name><width>x1</width><author>A</author>");
+    f.write("<name>N</name><width>1x</width><author>A</author>");
     f.close();
     SetFieldText(form->Edit2, "kept");
     SeenBox seen;
@@ -146,10 +146,10 @@ TEST_F(WindowTest, OpenFailingHalfWayKeepsWhatWasRead) {
     AnswerNextBox(seen);
     form->Otevt1->trigger();
     EXPECT_EQ(seen.title, QStringLiteral("KV"));
-    EXPECT_EQ(seen.text, QStringLiteral("'x1' is not a valid integer value."));
+    EXPECT_EQ(seen.text, QStringLiteral("'1x' is not a valid integer value."));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - ") + path);
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("N"));
-    EXPECT_EQ(form->ComboX->currentText(), QStringLiteral("x1"));
+    EXPECT_EQ(form->ComboX->currentText(), QStringLiteral("1x"));
     EXPECT_EQ(form->Edit2->text(), QStringLiteral("kept"));
     EXPECT_EQ(form->Im->size(), QSize(200, 200)); // not redrawn
 }

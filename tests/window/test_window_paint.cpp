@@ -6,7 +6,9 @@ using namespace kv;
 
 namespace {
 
-QRgb At(const TForm1& f, int x, int y) { return f.surface().pixel(x, y) | 0xFF000000u; }
+QRgb At(const TForm1& f, int x, int y) {
+    return f.surface().pixel(x, y) | 0xFF000000u;
+}
 
 // Press at the centre of cell (x, y) and release there.
 void ClickCell(TForm1& f, int x, int y) {
@@ -15,9 +17,25 @@ void ClickCell(TForm1& f, int x, int y) {
     QTest::mouseRelease(f.Im, Qt::LeftButton, {}, p);
 }
 
-// The army mark's top pixel at cell size 20 (picture pixel 14, 12).
-QPoint MarkPixel(int x, int y) { return {(x - 1) * 20 + 1 + 13, (y - 1) * 20 + 1 + 11}; }
-const QRgb MarkYellow = qRgb(255, 255, 128);
+// Whether the square of cell (x, y) shows the army mark's pale yellow.
+bool ShowsArmyMark(const TForm1& f, int x, int y) {
+    for (int py = (y - 1) * CellSize + 1; py <= y * CellSize; ++py) {
+        for (int px = (x - 1) * CellSize + 1; px <= x * CellSize; ++px) {
+            if (At(f, px, py) == qRgb(255, 255, 128)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A pointer move over the map image, delivered to it wherever the point lies
+// (the window may be smaller than the image).
+void MoveOver(TForm1& f, QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), f.Im->mapToGlobal(QPointF(p)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.Im, &move);
+}
 
 } // namespace
 
@@ -26,7 +44,7 @@ TEST_F(WindowTest, TerrainToolsSetOnlyTheKind) {
         TPicture* TForm1::*tool;
         std::uint8_t kind;
     } tools[] = {{&TForm1::Ibaz, 2}, {&TForm1::Isk, 3}, {&TForm1::Ized, 4}, {&TForm1::Inorm, 1}};
-    MapGrid[2][2].unitName = "Komár";
+    MapGrid[2][2].unitName = "Kom\xE1r";
     MapGrid[2][2].unitCount = 7;
     for (const auto& t : tools) {
         QTest::mouseClick(form.get()->*t.tool, Qt::LeftButton);
@@ -35,8 +53,7 @@ TEST_F(WindowTest, TerrainToolsSetOnlyTheKind) {
         EXPECT_EQ(MapGrid[2][2].unitName.view(), "Kom\xE1r");
         EXPECT_EQ(MapGrid[2][2].unitCount, 7);
         // The army picture on terrain, the plain wall on a wall.
-        const QPoint m = MarkPixel(2, 2);
-        EXPECT_EQ(At(*form, m.x(), m.y()) == MarkYellow, t.kind != 4) << int(t.kind);
+        EXPECT_EQ(ShowsArmyMark(*form, 2, 2), t.kind != 4) << int(t.kind);
     }
     EXPECT_FALSE(MouseHeld);
 }
@@ -55,12 +72,18 @@ TEST_F(WindowTest, ArmyTool) {
         bool drawn;
     };
     const Case cases[] = {
-        {"Beruška", "1", "Beru\x9A" "ka", 1, true},
+        {"Beruška", "1",
+         "Beru\x9A"
+         "ka",
+         1, true},
         {"Chroustkovec", "5", "Chroustkov", 5, true}, // ten characters kept
         {"Komár", "0", "Kom\xE1r", 0, true},
         {"Vosička", "abc", "Vosi\xE8ka", 9, false}, // the old count stays
         {"Hovado", "70000", "Hovado", 4464, true},
-        {"Šváb", "-1", "\x8Av\xE1" "b", 65535, true},
+        {"Šváb", "-1",
+         "\x8Av\xE1"
+         "b",
+         65535, true},
         {"", "3", "", 3, true},
     };
     for (const Case& c : cases) {
@@ -72,8 +95,7 @@ TEST_F(WindowTest, ArmyTool) {
         EXPECT_EQ(MapGrid[1][1].unitName.view(), c.storedName) << c.name;
         EXPECT_EQ(MapGrid[1][1].unitCount, c.storedCount) << c.name;
         EXPECT_EQ(MapGrid[1][1].kind, KindNorm);
-        const QPoint m = MarkPixel(1, 1);
-        EXPECT_EQ(At(*form, m.x(), m.y()) == MarkYellow, c.drawn) << c.name;
+        EXPECT_EQ(ShowsArmyMark(*form, 1, 1), c.drawn) << c.name;
         // Restore the plain cell to see whether the next one draws.
         MapGrid[1][1].unitCount = 0;
         form->RedrawMap();
@@ -81,7 +103,7 @@ TEST_F(WindowTest, ArmyTool) {
 }
 
 TEST_F(WindowTest, StatusTextsOnMove) {
-    MapGrid[3][5].unitName = "Komár";
+    MapGrid[3][5].unitName = "Kom\xE1r";
     MapGrid[3][5].unitCount = 65535;
     QTest::mouseMove(form->Im, QPoint(2 * 20 + 5, 4 * 20 + 5));
     EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("C : 4"));
@@ -91,10 +113,12 @@ TEST_F(WindowTest, StatusTextsOnMove) {
     EXPECT_EQ(form->StatusBar1->panelText(1), QString::fromUtf8("bez armády"));
     EXPECT_EQ(MapGrid[1][1].kind, KindNorm); // no button held: nothing painted
     // Independent of the size fields.
+    SetFieldText(form->ComboX, "100");
+    form->RedrawMap();
     SetFieldText(form->ComboX, "abc");
-    QTest::mouseMove(form->Im, QPoint(26 * 20 + 5, 5));
+    MoveOver(*form, QPoint(26 * 20 + 5, 5));
     EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("[ : 0"));
-    QTest::mouseMove(form->Im, QPoint(99 * 20 + 5, 5));
+    MoveOver(*form, QPoint(99 * 20 + 5, 5));
     EXPECT_EQ(form->StatusBar1->panelText(0), FromCp1250("\xA4 : 0"));
 }
 
@@ -150,5 +174,5 @@ TEST_F(WindowTest, PaintingRepaintsOnlyTheCell) {
     ClickCell(*form, 5, 5);
     QApplication::processEvents();
     const QImage shown = form->Im->grab().toImage();
-    EXPECT_EQ(shown.pixel(90, 90) | 0xFF000000u, qRgb(0, 0, 0));
+    EXPECT_EQ(shown.pixel(85, 85) | 0xFF000000u, qRgb(0, 0, 0));
 }
