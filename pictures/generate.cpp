@@ -499,6 +499,9 @@ int main(int argc, char** argv) {
               WriteBmp24(dir, "InormA.bmp", WithArmy(norm)) &&
               WriteBmp24(dir, "IbazA.bmp", WithArmy(baz)) &&
               WriteBmp24(dir, "IskA.bmp", WithArmy(sk)) && WriteBmp24(dir, "Ihmyz.bmp", hmyz);
-    ok = ok && Write(dir, "icon.bmp", Bmp4(Icon(norm, baz, sk, zed, hmyz)));
+    const QImage icon = Icon(norm, baz, sk, zed, hmyz);
+    ok = ok && Write(dir, "icon.bmp", Bmp4(icon));
+    // The same icon for the desktop entry: icon themes take PNG, not BMP.
+    ok = ok && icon.save(dir + "/icon.png", "PNG");
     return ok ? 0 : 1;
 }
