@@ -50,8 +50,8 @@ std::size_t ReadSome(int fd, char* into, std::size_t size, const std::string& pa
     }
 }
 
-// QSaveFile reports its failures without errno; these checks name the cause
-// with the classic code before it is asked to do anything.
+// QSaveFile reports its failures without errno; after one, these checks name
+// the cause with the classic code.
 void CheckWritable(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -125,14 +125,13 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileSafely(const std::string& path, std::string_view bytes) {
-    CheckWritable(path);
-
     QSaveFile file(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
     // Only where the folder forbids new files may the file be written in place.
     file.setDirectWriteFallback(true);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         const int err = errno;
+        CheckWritable(path);
         throw err != 0 ? FileError::FromErrno(err, path) : FileError(FileError::AccessDenied);
     }
     errno = 0;

@@ -448,6 +448,21 @@ void CheckArmies(CheckReport& report, const Grid& grid, int columns, int rows) {
     }
 }
 
+// Cells the file names inside the grid but beyond the map's width or height:
+// the editor keeps them, but neither draws nor saves them.
+void CheckOutsideMap(CheckReport& report, std::int32_t w, std::int32_t h) {
+    for (int y = 1; y <= GridMax; ++y) {
+        for (int x = 1; x <= GridMax; ++x) {
+            const std::size_t at = report.cellOffset[x][y];
+            if (at != std::string_view::npos && (x > w || y > h)) {
+                report.Add(at, "cell " + Where({x, y}) + " lies outside the " + std::to_string(w) +
+                                   " x " + std::to_string(h) +
+                                   " map; it is neither drawn nor saved");
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::vector<MapFinding> CheckMapBytes(std::string_view bytes) {
@@ -475,6 +490,7 @@ std::vector<MapFinding> CheckMapBytes(std::string_view bytes) {
         if (TryStrToInt(fields.width, w) && TryStrToInt(fields.height, h)) {
             CheckArmies(*report, grid, std::clamp<std::int32_t>(w, 0, GridMax),
                         std::clamp<std::int32_t>(h, 0, GridMax));
+            CheckOutsideMap(*report, w, h);
         }
     } catch (const ConvertError& e) {
         // The pair that failed is the last one handed over.

@@ -32,21 +32,25 @@ void WriteElement(std::string& out, std::string_view tag, std::string_view text)
 
 // Cell lines are the bulk of a file: they are put together in a row buffer
 // with fixed-size copies, and the row goes to the file in one piece.
-constexpr std::size_t MaxCellLine = 96; // 81 with the longest id, name and count
+constexpr std::size_t MaxCellLine = 96; // 81 with the longest id, name and count, + copy slack
 
 template <std::size_t N> char* Put(char* p, const char (&text)[N]) {
     std::memcpy(p, text, N - 1);
     return p + N - 1;
 }
 
-// Decimal digits two at a time: ids and counts are most of the numbers.
+// Decimal digits two at a time, written from the last one backwards: ids and
+// counts are most of the numbers.
 char* PutUnsigned(char* p, std::uint64_t value) {
     static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324"
                                     "25262728293031323334353637383940414243444546474849"
                                     "50515253545556575859606162636465666768697071727374"
                                     "75767778798081828384858687888990919293949596979899";
-    char digits[20];
-    char* d = digits + sizeof digits;
+    int digits = 1;
+    for (std::uint64_t rest = value; rest >= 10; rest /= 10) {
+        ++digits;
+    }
+    char* d = p + digits;
     while (value >= 100) {
         const auto pair = static_cast<std::size_t>(value % 100) * 2;
         value /= 100;
@@ -60,9 +64,7 @@ char* PutUnsigned(char* p, std::uint64_t value) {
     } else {
         *--d = static_cast<char>('0' + value);
     }
-    const auto n = static_cast<std::size_t>(digits + sizeof digits - d);
-    std::memcpy(p, d, n);
-    return p + n;
+    return p + digits;
 }
 
 char* PutNumber(char* p, std::int64_t value) {
@@ -72,23 +74,54 @@ char* PutNumber(char* p, std::int64_t value) {
     return PutUnsigned(p, static_cast<std::uint64_t>(value));
 }
 
-char* PutCell(char* p, const MapCell& cell, std::int64_t id) {
+// The decimal text of the cell id, counted up from cell to cell along a row
+// instead of formatted anew: ids are most of a file's numbers.
+class IdText {
+public:
+    explicit IdText(std::int64_t id)
+        : len_(static_cast<std::size_t>(PutNumber(text_, id) - text_)) {}
+    void Next() {
+        for (std::size_t i = len_; i-- > 0;) {
+            if (text_[i] != '9') {
+                ++text_[i];
+                return;
+            }
+            text_[i] = '0';
+        }
+        text_[0] = '1'; // 9...9 became 10...0
+        text_[len_++] = '0';
+    }
+    // Copies the whole buffer, a fixed-size move; what lies past the length
+    // is overwritten next.
+    char* PutInto(char* p) const {
+        std::memcpy(p, text_, sizeof text_);
+        return p + len_;
+    }
+    static constexpr std::size_t Size = 24;
+
+private:
+    char text_[Size] = {};
+    std::size_t len_;
+};
+
+char* PutCell(char* p, const MapCell& cell, const IdText& id) {
     p = Put(p, "<fld><id>");
-    p = PutNumber(p, id);
+    p = id.PutInto(p);
     p = Put(p, "</id><t>");
     p = PutNumber(p, static_cast<int>(cell.kind) - 1);
-    p = Put(p, "</t><u>");
     // The file keeps an army only where the editor would draw and count one.
     const bool army = cell.kind != KindZed && !cell.unitName.empty() && cell.unitCount != 0;
-    if (army) {
-        const std::string_view name = cell.unitName.view();
-        std::memcpy(p, name.data(), name.size());
-        p += name.size();
+    if (!army) {
+        return Put(p, "</t><u></u><c></c></fld>\r\n");
     }
+    p = Put(p, "</t><u>");
+    // A name's storage always holds its full capacity: copying all of it is
+    // one fixed-size move, and the bytes past its length are overwritten next.
+    const std::string_view name = cell.unitName.view();
+    std::memcpy(p, name.data(), UnitName::Capacity);
+    p += name.size();
     p = Put(p, "</u><c>");
-    if (army) {
-        p = PutNumber(p, cell.unitCount);
-    }
+    p = PutNumber(p, cell.unitCount);
     return Put(p, "</c></fld>\r\n");
 }
 
@@ -138,8 +171,9 @@ std::string BuildMapFile(const MapFields& fields, const Grid& grid) {
         char row[GridMax * MaxCellLine + 2];
         for (int y = 1; y <= rows; ++y) {
             char* p = row;
-            for (int x = 1; x <= columns; ++x) {
-                p = PutCell(p, grid[x][y], CellIdFor(w, x, y));
+            IdText id(CellIdFor(w, 1, y));
+            for (int x = 1; x <= columns; ++x, id.Next()) {
+                p = PutCell(p, grid[x][y], id);
             }
             p = Put(p, "\r\n");
             WriteText(out, std::string_view(row, static_cast<std::size_t>(p - row)));

@@ -35,7 +35,7 @@ TEST(MapCheck, FlagsWhatTheEditorWouldIgnoreCutOrDrop) {
                               "<id>1</id><t>3</t><u>Mol</u><c>2</c>\r\n"                      // 4
                               "<id>2</id><u>Vosa</u></fld>junk\r\n"                           // 5
                               "<id>3</id><c>4</c><id>0</id><t>0</t>\r\n"                      // 6
-                              "<id>400</id><t>0</t>\r\n"                                      // 7
+                              "<id>400</id><t>0</t><id>8</id><t>0</t>\r\n"                    // 7
                               "</world>\r\nmore<name>late</name>\r\n";                        // 8
     const std::string expected =
         "1: bytes in no tag are ignored: \"stray\"\n"
@@ -50,6 +50,7 @@ TEST(MapCheck, FlagsWhatTheEditorWouldIgnoreCutOrDrop) {
         "6: cell (1, 2) has an army count without a name; the editor drops it on saving\n"
         "6: cell (1, 1) (id 0) is named twice; the later record wins\n"
         "7: <t> has an id outside the grid of 100 x 100 and is ignored\n"
+        "7: cell (3, 3) lies outside the 3 x 2 map; it is neither drawn nor saved\n"
         "8: text after </world> (the editor still reads it)\n";
     EXPECT_EQ(Listing(CheckMapBytes(bytes)), expected);
 }

@@ -1,18 +1,21 @@
 // kvmap: map files from the command line, through the editor's own reader,
 // writer and renderer.
+#include "PngFile.h"
 #include "Vypocet.h"
 #include "mapfile/MapFile.h"
 #include "model/Cp1250.h"
 #include "model/Errors.h"
 #include "view/Renderer.h"
 
-#include <QImageWriter>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -53,6 +56,25 @@ int Fail(const std::string& file, const std::string& message) {
 int BadUsage(const std::string& message) {
     std::fprintf(stderr, "kvmap: %s\n%s", message.c_str(), Usage);
     return ExitUsage;
+}
+
+// A white surface like MakeSurface's, in memory the kernel may back with huge
+// pages: with small ones a large render spends much of its time in page
+// faults.
+QImage WhiteSurface(int width, int height) {
+    constexpr std::size_t Huge = std::size_t{2} << 20;
+    const std::size_t bytes =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    const std::size_t size = (bytes + Huge - 1) / Huge * Huge;
+    void* data = std::aligned_alloc(Huge, size);
+    if (data == nullptr) {
+        throw std::bad_alloc();
+    }
+    ::madvise(data, size, MADV_HUGEPAGE);
+    std::memset(data, 0xFF, bytes); // white, kv::BrushWhite
+    return QImage(
+        static_cast<uchar*>(data), width, height, qsizetype{width} * 4, QImage::Format_RGB32,
+        [](void* p) { std::free(p); }, data);
 }
 
 // A grid of its own, off the stack.
@@ -98,6 +120,7 @@ int Render(const Args& args) {
         return BadUsage("--zoom must be a whole number from 1 to 65535");
     }
     const std::string& file = args.inputs[0];
+    std::string png;
     try {
         const auto map = Open(file);
         std::int32_t size[2] = {0, 0};
@@ -118,22 +141,20 @@ int Render(const Args& args) {
                                   std::to_string(MaxImageSide) + " a side; use a smaller --zoom");
         }
         // A fresh white surface exactly the size of the editor's view of it.
-        QImage surface = kv::MakeSurface(static_cast<int>(px[0]), static_cast<int>(px[1]));
+        QImage surface = WhiteSurface(static_cast<int>(px[0]), static_cast<int>(px[1]));
         {
             kv::MapRenderer renderer(surface);
             renderer.RedrawMap(map->grid, map->fields.width, map->fields.height,
                                static_cast<std::uint16_t>(cs));
         }
-        // The surface has no alpha channel, so the PNG is RGB. Encoding is
-        // most of a render's time: zlib's fastest level (this Qt takes 0..100
-        // and maps 11..20 to level 1; 0..10 would store the pixels raw).
-        QImageWriter writer(QString::fromLocal8Bit(args.output.c_str()), "png");
-        writer.setCompression(20);
-        if (!writer.write(surface)) {
-            return Fail(args.output, writer.errorString().toStdString());
-        }
+        png = kvmap::EncodePng(surface);
     } catch (const kv::KvError& e) {
         return Fail(file, e.what());
+    }
+    try {
+        kv::WriteFileSafely(args.output, png);
+    } catch (const kv::KvError& e) {
+        return Fail(args.output, e.what());
     }
     return ExitFine;
 }
