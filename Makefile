@@ -22,8 +22,10 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j2
 
+# The window's benchmarks run under the offscreen platform (they set it).
 bench: build
 	@$(BUILD_DIR)/bench/kv_bench --benchmark_counters_tabular=true
+	@$(BUILD_DIR)/bench/window/kv_window_bench --benchmark_counters_tabular=true
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

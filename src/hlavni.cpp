@@ -34,6 +34,9 @@ TForm1* Form1 = nullptr;
 // ---------------------------------------------------------------- controls
 
 TPanel::TPanel(QWidget* parent, bool bevel) : QFrame(parent) {
+    // A panel hides what lies beneath it, as Label8 does beneath Panel1; a
+    // plain QFrame would let it show through.
+    setAutoFillBackground(true);
     if (bevel) {
         setFrameStyle(QFrame::Panel | QFrame::Raised);
         setLineWidth(1);
@@ -242,7 +245,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 TForm1::~TForm1() {
     // Closing the window moves the focus, which some controls report; no
     // handler may run once the members below are gone.
-    QObject::disconnect(nullptr, nullptr, this, nullptr);
+    for (QObject* sender : findChildren<QObject*>()) {
+        QObject::disconnect(sender, nullptr, this, nullptr);
+    }
     qApp->removeEventFilter(this);
     if (Form1 == this) {
         Form1 = nullptr;

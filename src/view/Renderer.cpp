@@ -5,8 +5,10 @@
 #include "Vypocet.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <sys/mman.h>
 #include <vector>
 
 namespace kv {
@@ -172,6 +174,23 @@ void BrushCopy(QImage& surface, const QRect& dest, const QImage& picture, const 
 }
 
 QImage MakeSurface(int width, int height) {
+    // The editor's surface is 16 MB. Filled page by page it costs thousands
+    // of page faults, more than all the rest of the start-up; in huge pages,
+    // where the system offers them, a handful.
+    constexpr std::size_t Huge = std::size_t{2} << 20;
+    const std::size_t bytes =
+        std::size_t(std::max(width, 0)) * std::size_t(std::max(height, 0)) * 4;
+    if (bytes >= Huge) {
+        const std::size_t rounded = (bytes + Huge - 1) / Huge * Huge;
+        if (void* block = std::aligned_alloc(Huge, rounded)) {
+            madvise(block, rounded, MADV_HUGEPAGE); // only a hint: without it, small pages
+            QImage surface(
+                static_cast<uchar*>(block), width, height, qsizetype{width} * 4,
+                QImage::Format_RGB32, [](void* p) { std::free(p); }, block);
+            surface.fill(BrushWhite);
+            return surface;
+        }
+    }
     QImage surface(width, height, QImage::Format_RGB32);
     surface.fill(BrushWhite);
     return surface;

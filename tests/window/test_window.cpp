@@ -124,6 +124,16 @@ TEST_F(WindowTest, LayoutOfTheControls) {
     EXPECT_TRUE(hit == form->ComboBox4 || form->ComboBox4->isAncestorOf(hit));
     const QPoint label8 = form->Label8->geometry().center();
     EXPECT_NE(form->Client->childAt(label8), form->Label8);
+    // Nor does it show through: the panels above it paint their background.
+    const QImage client = form->Client->grab().toImage();
+    const QRgb panel = client.pixel(104, 218);
+    int shown = 0;
+    for (int y = 216; y < 223; ++y) { // above Label6, which starts at 224
+        for (int x = 8; x < 32; ++x) {
+            shown += client.pixel(x, y) != panel;
+        }
+    }
+    EXPECT_EQ(shown, 0);
     for (TPicture* p : {form->InormA, form->IbazA, form->IskA}) {
         EXPECT_TRUE(p->visibleRegion().isEmpty());
     }
@@ -268,6 +278,21 @@ TEST_F(WindowTest, EscEndsTheProgramAlsoFromATextField) {
     form->Edit1->setFocus();
     QTest::keyClick(form->Edit1, Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
+}
+
+namespace {
+QStringList destroyMessages;
+void RecordMessage(QtMsgType, const QMessageLogContext&, const QString& text) {
+    destroyMessages << text;
+}
+} // namespace
+
+TEST_F(WindowTest, DestroyingTheWindowDisconnectsItsHandlersQuietly) {
+    destroyMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(RecordMessage);
+    form.reset();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(destroyMessages.isEmpty()) << destroyMessages.join('\n').toStdString();
 }
 
 TEST_F(WindowTest, EscClosingAnOpenListOnlyClosesIt) {

@@ -1,0 +1,14 @@
+// The editor's start-up exactly as its entry point does it, but ending once
+// the window has been painted: the start-up benchmark times this program.
+#include "first_paint.h"
+#include "hlavni.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("KV");
+    TForm1 form;
+    Form1 = &form;
+    const int rc = ExecUntilFirstPaint(form);
+    Form1 = nullptr;
+    return rc;
+}

@@ -1,0 +1,140 @@
+"""The editor's window as a user sees it: where its controls are, and the
+steps a user takes with them. Places are in pixels of the area below the
+menu bar, as the window lays its controls out at start."""
+
+from xsession import Failure, Program, XServer, wait_until
+
+TITLE = "Kavrel Map Editor - "
+CLIENT_SIZE = (452, 293)  # below the menu bar
+CELL = 20
+MAP_ORIGIN = (130, 17)  # Panel3 at x 113, the map image 17, 17 inside it
+
+# Boxes (left, top, width, height) of the left column's controls.
+TOOLS = {
+    "Inorm": (8, 56, 25, 25),
+    "Ibaz": (32, 56, 25, 25),
+    "Isk": (56, 56, 25, 25),
+    "Ized": (80, 56, 25, 25),
+    "Ihmyz": (8, 84, 25, 25),
+}
+FIELDS = {
+    "ComboX": (8, 24, 41, 21),
+    "ComboY": (48, 24, 41, 21),
+    "ComboHmyz": (40, 88, 49, 21),
+    "ComboBox1": (8, 112, 97, 21),
+    "Edit1": (8, 152, 97, 19),
+    "Edit2": (8, 189, 97, 19),
+}
+STATUS_BAR_HEIGHT = 19
+
+
+class Editor:
+    def __init__(self, server: XServer, executable: str, workdir: str):
+        self.x = server
+        self.program = Program(server, [executable], workdir, "editor")
+        self.window = self.x.wait_window(TITLE + "bez nazvu")
+        g = self.x.geometry(self.window)
+        self.left, self.top = g["X"], g["Y"]
+        self.size = (g["WIDTH"], g["HEIGHT"])
+        self.menu = g["HEIGHT"] - CLIENT_SIZE[1]
+        if g["WIDTH"] != CLIENT_SIZE[0] or self.menu <= 0:
+            raise Failure(f"the window is {g['WIDTH']}x{g['HEIGHT']}: "
+                          f"no {CLIENT_SIZE[0]}x{CLIENT_SIZE[1]} area below a menu bar")
+
+    def close(self):
+        self.program.close()
+
+    # ---- places
+
+    def in_window(self, x: int, y: int) -> tuple:
+        """A client place in the window's own pixels (what `dump` shows)."""
+        return x, self.menu + y
+
+    def on_screen(self, x: int, y: int) -> tuple:
+        wx, wy = self.in_window(x, y)
+        return self.left + wx, self.top + wy
+
+    def cell_centre(self, column: int, row: int) -> tuple:
+        return (MAP_ORIGIN[0] + (column - 1) * CELL + CELL // 2,
+                MAP_ORIGIN[1] + (row - 1) * CELL + CELL // 2)
+
+    # ---- what is shown
+
+    def dump(self):
+        return self.x.dump(self.window)
+
+    def crop(self, image, box: tuple):
+        x, y = self.in_window(box[0], box[1])
+        return image.crop(x, y, box[2], box[3])
+
+    def cell_box(self, column: int, row: int) -> tuple:
+        # The cell's inside: its frame line is shared with its neighbours.
+        return (MAP_ORIGIN[0] + (column - 1) * CELL + 2, MAP_ORIGIN[1] + (row - 1) * CELL + 2,
+                CELL - 3, CELL - 3)
+
+    def wait_changed(self, what: str, box: tuple, before):
+        wait_until(what, lambda: self.crop(self.dump(), box).rows != before.rows)
+
+    def map_image(self, width: int, height: int):
+        return self.crop(self.dump(), (MAP_ORIGIN[0], MAP_ORIGIN[1], width * CELL, height * CELL))
+
+    # ---- a user's steps
+
+    def pick_tool(self, name: str):
+        """Clicks a tool picture and waits until it shows as selected."""
+        box = TOOLS[name]
+        before = self.crop(self.dump(), box)
+        self.x.click(*self.on_screen(box[0] + box[2] // 2, box[1] + box[3] // 2))
+        self.wait_changed(f"{name} to show as selected", box, before)
+
+    def drag(self, cells: list):
+        """Presses the button on the first cell, moves over the others and
+        releases it, waiting at each cell until it is drawn anew: every cell
+        of the list must change. The pointer is never between two cells."""
+        for i, (column, row) in enumerate(cells):
+            box = self.cell_box(column, row)
+            before = self.crop(self.dump(), box)
+            place = self.on_screen(*self.cell_centre(column, row))
+            if i == 0:
+                self.x.press(*place)
+            else:
+                self.x.move(*place)
+            self.wait_changed(f"cell {column},{row} to be painted", box, before)
+        self.x.release()
+
+    def click_cell(self, column: int, row: int):
+        self.drag([(column, row)])
+
+    def click_field(self, field: str):
+        """Clicks into the text of a field, the window holding the keyboard."""
+        box = FIELDS[field]
+        self.x.focus(self.window)
+        self.x.click(*self.on_screen(box[0] + 10, box[1] + box[3] // 2))
+
+    def replace_text(self, field: str, text: str):
+        """Selects the whole text of a field and types `text`."""
+        self.click_field(field)
+        self.x.key("ctrl+a")
+        self.x.type(text)
+
+    def wait_map_width(self, columns: int, row: int = 1):
+        """Waits until the map shows `columns` columns in `row`: the last
+        one drawn, the place of the one after it empty."""
+        def shown():
+            image = self.dump()
+            background = image.pixel(*self.in_window(MAP_ORIGIN[0] - 8, MAP_ORIGIN[1]))
+            last, after = (image.pixel(*self.in_window(*self.cell_centre(c, row)))
+                           for c in (columns, columns + 1))
+            return last != background and after == background
+        wait_until(f"a map {columns} columns wide", shown)
+
+    def file_dialog(self, shortcut: str, title: str, path: str):
+        """Opens a file dialog by its shortcut, types the path into its file
+        name field and confirms it."""
+        self.x.focus(self.window)
+        self.x.key(shortcut)
+        dialog = self.x.wait_window(title)
+        self.x.focus(dialog)
+        self.x.type(path)
+        self.x.key("Return")
+        return dialog

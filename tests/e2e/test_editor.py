@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""The editor on a real X server, driven as a user drives it: tools, painting
+by dragging, an army, a new width typed in, Save As and Open through the real
+dialogs, the overwrite question, Esc. Checks the written bytes and what the
+screen shows.
+
+Usage: test_editor.py EDITOR KVMAP [--keep]
+KVMAP draws a map file as the editor does: the map on the screen after
+opening must be exactly that picture."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import traceback
+
+sys.dont_write_bytecode = True  # runs from the source tree: leave no __pycache__ there
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import pixels  # noqa: E402
+from editor import TITLE, Editor  # noqa: E402
+from xsession import Failure, XServer, wait_until  # noqa: E402
+
+HEADER = [
+    b'<?xml version="1.0" encoding="Windows-1250" ?>',
+    b"<world>",
+    b"<name></name>",
+]
+FOOTER_PROPERTIES = [
+    b"<speed>3</speed>",
+    b"<limit>4</limit>",
+    b"<description></description>",
+    b"<author></author>",
+    b"<min>0</min>",
+    b"<max>100</max>",
+    b"<class>0</class>",
+]
+
+
+def map_file(width: int, height: int, cells: dict) -> bytes:
+    """A map file with the start-up property texts; `cells` maps (column,
+    row) to (terrain, army name, count); other cells are plain grass."""
+    lines = HEADER + [b"<width>%d</width>" % width, b"<height>%d</height>" % height]
+    lines += FOOTER_PROPERTIES
+    for row in range(1, height + 1):
+        for column in range(1, width + 1):
+            t, name, count = cells.get((column, row), (0, b"", b""))
+            cell_id = width * (row - 1) + column - 1
+            lines.append(b"<fld><id>%d</id><t>%d</t><u>%s</u><c>%s</c></fld>"
+                         % (cell_id, t, name, count))
+        lines.append(b"")
+    lines.append(b"</world>")
+    return b"".join(line + b"\r\n" for line in lines)
+
+
+def expect_bytes(path: str, expected: bytes):
+    """Waits until the file holds `expected`: the editor writes byte by
+    byte, so a file being written is seen growing."""
+    def read():
+        with open(path, "rb") as f:
+            return f.read()
+    try:
+        wait_until(f"{path} to hold the expected map", lambda: read() == expected)
+    except Failure as timeout:
+        actual = read()
+        a, e = actual.split(b"\r\n"), expected.split(b"\r\n")
+        diff = [f"  line {i + 1}: {x!r} (expected {y!r})"
+                for i, (x, y) in enumerate(zip(a, e)) if x != y][:10]
+        raise Failure(f"{timeout}: {len(actual)} bytes, expected {len(expected)}; "
+                      f"{len(a)} lines, expected {len(e)}\n" + "\n".join(diff)) from None
+
+
+def check(condition: bool, message: str):
+    if not condition:
+        raise Failure(message)
+
+
+def scenario(x: XServer, ed: Editor, workdir: str, kvmap: str):
+    check((ed.left, ed.top) == (196, 115), f"the window is at {ed.left},{ed.top}, not 196,115")
+
+    # The "Limit:" label that lies on the window beneath the panels must not
+    # show through them: its place holds nothing but the panel's colour.
+    shown = ed.dump()
+    panel = shown.pixel(*ed.in_window(104, 218))
+    label8 = ed.crop(shown, (8, 216, 24, 7))
+    check(all(p == panel for row in label8.rows for p in row),
+          "the hidden label shows through the left column")
+
+    # Mud by dragging: a press on a cell paints it, and each move onto
+    # another cell while held; a move that skips a cell leaves it.
+    ed.pick_tool("Ibaz")
+    ed.drag([(1, 1), (2, 1), (3, 1), (3, 2), (3, 4)])
+    ed.pick_tool("Ized")
+    ed.click_cell(5, 5)
+
+    # An army of 25 beetles, the second name of the list, on a mud cell.
+    ed.pick_tool("Ihmyz")
+    ed.replace_text("ComboHmyz", "25")
+    ed.click_field("ComboBox1")
+    ed.x.key("Down")
+    ed.click_cell(2, 1)
+
+    # Twelve columns.
+    ed.replace_text("ComboX", "12")
+    ed.wait_map_width(12)
+
+    path = os.path.join(workdir, "map.xml")
+    ed.file_dialog("ctrl+s", "Uložit mapu", path)
+    ed.x.wait_window(TITLE + path)
+    cells = {
+        (1, 1): (1, b"", b""),
+        (2, 1): (1, "Chrobák".encode("cp1250"), b"25"),
+        (3, 1): (1, b"", b""),
+        (3, 2): (1, b"", b""),
+        (3, 4): (1, b"", b""),
+        (5, 5): (3, b"", b""),
+    }
+    expected = map_file(12, 10, cells)
+    expect_bytes(path, expected)
+
+    # Three columns, then the saved map again through the open dialog.
+    ed.replace_text("ComboX", "3")
+    ed.wait_map_width(3)
+    ed.file_dialog("ctrl+o", "Open", path)
+    ed.wait_map_width(12)
+    rendered = os.path.join(workdir, "rendered.png")
+    subprocess.run([kvmap, "render", path, "-o", rendered], check=True, timeout=60)
+    with open(rendered, "rb") as f:
+        want = pixels.read_png(f.read())
+    check((want.width, want.height) == (240, 200), f"kvmap drew {want.width}x{want.height}")
+    wait_until("the opened map on the screen to be drawn as kvmap draws it",
+               lambda: ed.map_image(12, 10).rows == want.rows)
+
+    # Saving onto it asks first; Return takes the default answer, Yes. The
+    # map read back is written back unchanged.
+    os.utime(path, ns=(0, 0))
+    ed.file_dialog("ctrl+s", "Uložit mapu", path)
+    confirm = x.wait_window("Confirm")
+    x.focus(confirm)
+    x.key("Return")
+    wait_until("the map to be written again", lambda: os.stat(path).st_mtime_ns != 0)
+    expect_bytes(path, expected)
+
+    # Esc ends the program at once.
+    x.focus(ed.window)
+    x.key("Escape")
+    rc = ed.program.wait_exit()
+    check(rc == 0, f"the editor ended with status {rc}")
+
+
+def main() -> int:
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    editor, kvmap, keep = sys.argv[1], sys.argv[2], "--keep" in sys.argv[3:]
+    workdir = tempfile.mkdtemp(prefix="kv-e2e-")
+    server = ed = None
+    try:
+        server = XServer(workdir)
+        ed = Editor(server, editor, workdir)
+        scenario(server, ed, workdir, kvmap)
+        print("e2e: passed")
+        return 0
+    except Exception as e:  # noqa: BLE001 - every failure is reported the same way
+        keep = True
+        print(f"e2e: FAILED: {e}", file=sys.stderr)
+        if not isinstance(e, Failure):
+            traceback.print_exc()
+        if server is not None and server.proc.poll() is None:
+            try:
+                with open(os.path.join(workdir, "screen.png"), "wb") as f:
+                    f.write(server.dump().png())
+            except Exception as shot:  # noqa: BLE001
+                print(f"e2e: no screenshot: {shot}", file=sys.stderr)
+        if ed is not None:
+            print("editor output:\n" + ed.program.output(), file=sys.stderr)
+        return 1
+    finally:
+        if ed is not None:
+            ed.close()
+        if server is not None:
+            server.close()
+        if keep:
+            print(f"e2e: files kept in {workdir}", file=sys.stderr)
+        else:
+            shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
