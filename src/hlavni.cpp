@@ -22,7 +22,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
+#include <QStyleOptionComplex>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <cmath>
@@ -220,6 +223,39 @@ QStringList ArmySizeList() {
     return items;
 }
 
+// Drop-down fields of 41 pixels must show three digits: a narrow arrow button
+// leaves the text the room the old fields gave it.
+class TComboStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* option, SubControl sc,
+                         const QWidget* widget) const override {
+        if (cc == CC_ComboBox) {
+            const QRect r = option->rect;
+            constexpr int arrow = 13;
+            constexpr int frame = 2;
+            if (sc == SC_ComboBoxArrow) {
+                return QRect(r.right() - arrow - frame + 1, r.top() + frame, arrow,
+                             r.height() - 2 * frame);
+            }
+            if (sc == SC_ComboBoxEditField) {
+                return QRect(r.left() + frame + 1, r.top() + frame,
+                             r.width() - arrow - 2 * frame - 1, r.height() - 2 * frame);
+            }
+        }
+        return QProxyStyle::subControlRect(cc, option, sc, widget);
+    }
+};
+
+QStyle* NarrowArrowStyle() {
+    static TComboStyle* style = [] {
+        auto* s = new TComboStyle(QApplication::style()->name());
+        s->setParent(qApp);
+        return s;
+    }();
+    return style;
+}
+
 QFont WindowFont() {
     const QString family = QStringLiteral("MS Sans Serif");
     QFont font(QFontDatabase::hasFamily(family) ? family : QStringLiteral("Sans Serif"));
@@ -286,14 +322,18 @@ void TForm1::BuildControls() {
                     const QString& text) {
         auto* l = new QLabel(text, parent);
         l->setObjectName(QString::fromLatin1(name));
-        l->setGeometry(x, y, w, h);
         l->setTextFormat(Qt::PlainText);
+        // Labels size themselves to their text, which the stand-in font may
+        // make wider than the stored width, and lie beneath the fields.
+        l->setGeometry(x, y, std::max(w, l->fontMetrics().horizontalAdvance(text) + 1), h);
+        l->lower();
         return l;
     };
     auto combo = [](QWidget* parent, const char* name, int x, int y, int w, int h,
                     const QString& text, const QStringList& items) {
         auto* c = new QComboBox(parent);
         c->setObjectName(QString::fromLatin1(name));
+        c->setStyle(NarrowArrowStyle());
         c->setEditable(true);
         // The old fields neither completed typed text from their list nor
         // added confirmed text to it; both would change what handlers see.

@@ -78,7 +78,15 @@ TEST_F(WindowTest, LayoutOfTheControls) {
     for (const Row& r : rows) {
         auto* w = form->findChild<QWidget*>(QString::fromLatin1(r.name));
         ASSERT_NE(w, nullptr) << r.name;
-        EXPECT_EQ(w->geometry(), r.geometry) << r.name;
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            // Labels grow to their text in the stand-in font, never shrink.
+            EXPECT_EQ(w->pos(), r.geometry.topLeft()) << r.name;
+            EXPECT_EQ(w->height(), r.geometry.height()) << r.name;
+            EXPECT_GE(w->width(), r.geometry.width()) << r.name;
+            EXPECT_GE(w->width(), l->fontMetrics().horizontalAdvance(l->text())) << r.name;
+        } else {
+            EXPECT_EQ(w->geometry(), r.geometry) << r.name;
+        }
         if (r.text == nullptr) {
             continue;
         }
