@@ -29,6 +29,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <cmath>
+#include <optional>
 
 using namespace kv;
 
@@ -566,32 +567,42 @@ void TForm1::PaintCell(int ci, int ri) {
 
 // ---------------------------------------------------------------- menu
 
-void TForm1::Otevt1Click() {
-    QFileDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("OpenDialog1"));
+namespace {
+
+// The map file dialogs: one filter, no default extension. The filter takes
+// ".XML" in any letter case, as map files on Linux are often ".xml". Returns
+// the chosen path, or nothing when cancelled.
+std::optional<QString> AskMapFile(QWidget* parent, const char* name, const QString& title,
+                                  QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, title);
+    dialog.setObjectName(QString::fromLatin1(name));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile); // LoadMap says when a file is missing
+    dialog.setAcceptMode(mode);
+    // Opening accepts names of missing files (LoadMap says so); saving never
+    // asks about overwriting here (SaveMap asks itself).
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(QStringLiteral("Tarvo XML (*.[Xx][Mm][Ll])"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
+        return std::nullopt;
     }
-    LoadMap(dialog.selectedFiles().constFirst());
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void TForm1::Otevt1Click() {
+    if (const auto path = AskMapFile(this, "OpenDialog1", QString(), QFileDialog::AcceptOpen)) {
+        LoadMap(*path);
+    }
 }
 
 void TForm1::Uloit1Click() {
-    QFileDialog dialog(this, QString::fromUtf8("Uložit mapu"));
-    dialog.setObjectName(QStringLiteral("SaveDialog1"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite); // SaveMap asks itself
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilter(QStringLiteral("Tarvo XML (*.[Xx][Mm][Ll])"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
+    if (const auto path = AskMapFile(this, "SaveDialog1", QString::fromUtf8("Uložit mapu"),
+                                     QFileDialog::AcceptSave)) {
+        SaveMap(*path);
     }
-    SaveMap(dialog.selectedFiles().constFirst());
 }
 
 void TForm1::Konec1Click() {
