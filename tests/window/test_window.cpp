@@ -5,6 +5,8 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -303,12 +305,22 @@ TEST_F(WindowTest, DestroyingTheWindowDisconnectsItsHandlersQuietly) {
     EXPECT_TRUE(destroyMessages.isEmpty()) << destroyMessages.join('\n').toStdString();
 }
 
-TEST_F(WindowTest, EscClosingAnOpenListOnlyClosesIt) {
-    form->ComboBox1->showPopup();
-    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
-    EXPECT_TRUE(form->isVisible());
+TEST_F(WindowTest, EscClosingAnOpenListOrMenuOnlyClosesIt) {
+    const std::function<void()> openers[] = {
+        [&] { form->ComboBox1->showPopup(); },
+        [&] {
+            form->menuBar()->actions().constFirst()->menu()->popup(
+                form->mapToGlobal(QPoint(5, 25)));
+        },
+    };
+    for (const auto& open : openers) {
+        open();
+        ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+        // Through the window system, where shortcuts are matched.
+        QTest::keyClick(QApplication::activePopupWidget()->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        EXPECT_TRUE(form->isVisible());
+    }
 }
 
 TEST_F(WindowTest, MemoLinesAreTheDisplayedLines) {
