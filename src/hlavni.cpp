@@ -170,27 +170,28 @@ void SetFieldText(QLineEdit* field, const std::string& text) {
     field->setText(FromCp1250(text));
 }
 
-void ShowError(QWidget* parent, const QString& message) {
-    // The doubled "&" keeps an access-key label from swallowing it; the box
-    // shows what such a label would.
-    const std::string shown = LabelShownText(ShowErrorLabel(ToCp1250(message)));
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), FromCp1250(shown),
-                    QMessageBox::NoButton, parent);
+namespace {
+// A modal box with the stop icon and one "OK", the default and the answer to
+// Esc.
+void ShowStopBox(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
 }
+} // namespace
+
+void ShowError(QWidget* parent, const QString& message) {
+    // The doubled "&" keeps an access-key label from swallowing it; the box
+    // shows what such a label would.
+    const std::string shown = LabelShownText(ShowErrorLabel(ToCp1250(message)));
+    ShowStopBox(parent, QStringLiteral("Error"), FromCp1250(shown));
+}
 
 void ShowErrorDisplay(QWidget* parent, const std::string& message) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("KV"),
-                    FromCp1250(ErrorDisplayText(message)), QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
+    ShowStopBox(parent, QStringLiteral("KV"), FromCp1250(ErrorDisplayText(message)));
 }
 
 template <class F> void TForm1::Guard(F&& handler) {
@@ -534,8 +535,7 @@ void TForm1::UpdateToolPalette() {
 void TForm1::RedrawMap() {
     const auto size = renderer_->RedrawMap(MapGrid, FieldText(ComboX), FieldText(ComboY), CellSize);
     if (size) {
-        Im->resize(std::min(size->width(), QWIDGETSIZE_MAX),
-                   std::min(size->height(), QWIDGETSIZE_MAX));
+        Im->resize(*size); // already within a widget's largest size
     }
     Im->update();
 }
@@ -554,12 +554,11 @@ void TForm1::PaintCell(int ci, int ri) {
     } catch (...) {
         return; // a failure while drawing is dropped; the cell's values stay
     }
+    // Cells lie within 100 * 65535 pixels: the square fits in int.
     const CellSquare sq = CellDestination(cell->x, cell->y, CellSize);
-    const QRect dirty = QRect(QPoint(0, 0), QSize(SurfaceSize, SurfaceSize)) &
-                        QRect(static_cast<int>(std::min<std::int64_t>(sq.left, SurfaceSize)),
-                              static_cast<int>(std::min<std::int64_t>(sq.top, SurfaceSize)),
-                              static_cast<int>(std::min<std::int64_t>(sq.size, SurfaceSize)),
-                              static_cast<int>(std::min<std::int64_t>(sq.size, SurfaceSize)));
+    const QRect dirty =
+        surface_.rect() & QRect(static_cast<int>(sq.left), static_cast<int>(sq.top),
+                                static_cast<int>(sq.size), static_cast<int>(sq.size));
     if (!dirty.isEmpty()) {
         Im->update(dirty);
     }

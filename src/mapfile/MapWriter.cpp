@@ -32,81 +32,20 @@ void WriteElement(std::string& out, std::string_view tag, std::string_view text)
 
 // Cell lines are the bulk of a file: they are put together in a row buffer
 // with fixed-size copies, and the row goes to the file in one piece.
-constexpr std::size_t MaxCellLine = 96; // 81 with the longest id, name and count, + copy slack
+constexpr std::size_t MaxCellLine = 96; // 81 with the longest id, name and count, + name-copy slack
 
 template <std::size_t N> char* Put(char* p, const char (&text)[N]) {
     std::memcpy(p, text, N - 1);
     return p + N - 1;
 }
 
-// Decimal digits two at a time, written from the last one backwards: ids and
-// counts are most of the numbers.
-char* PutUnsigned(char* p, std::uint64_t value) {
-    static constexpr char Pairs[] = "00010203040506070809101112131415161718192021222324"
-                                    "25262728293031323334353637383940414243444546474849"
-                                    "50515253545556575859606162636465666768697071727374"
-                                    "75767778798081828384858687888990919293949596979899";
-    int digits = 1;
-    for (std::uint64_t rest = value; rest >= 10; rest /= 10) {
-        ++digits;
-    }
-    char* d = p + digits;
-    while (value >= 100) {
-        const auto pair = static_cast<std::size_t>(value % 100) * 2;
-        value /= 100;
-        *--d = Pairs[pair + 1];
-        *--d = Pairs[pair];
-    }
-    if (value >= 10) {
-        const auto pair = static_cast<std::size_t>(value) * 2;
-        *--d = Pairs[pair + 1];
-        *--d = Pairs[pair];
-    } else {
-        *--d = static_cast<char>('0' + value);
-    }
-    return p + digits;
-}
-
 char* PutNumber(char* p, std::int64_t value) {
-    if (value < 0) {
-        return std::to_chars(p, p + 24, value).ptr;
-    }
-    return PutUnsigned(p, static_cast<std::uint64_t>(value));
+    return std::to_chars(p, p + 24, value).ptr;
 }
 
-// The decimal text of the cell id, counted up from cell to cell along a row
-// instead of formatted anew: ids are most of a file's numbers.
-class IdText {
-public:
-    explicit IdText(std::int64_t id)
-        : len_(static_cast<std::size_t>(PutNumber(text_, id) - text_)) {}
-    void Next() {
-        for (std::size_t i = len_; i-- > 0;) {
-            if (text_[i] != '9') {
-                ++text_[i];
-                return;
-            }
-            text_[i] = '0';
-        }
-        text_[0] = '1'; // 9...9 became 10...0
-        text_[len_++] = '0';
-    }
-    // Copies the whole buffer, a fixed-size move; what lies past the length
-    // is overwritten next.
-    char* PutInto(char* p) const {
-        std::memcpy(p, text_, sizeof text_);
-        return p + len_;
-    }
-    static constexpr std::size_t Size = 24;
-
-private:
-    char text_[Size] = {};
-    std::size_t len_;
-};
-
-char* PutCell(char* p, const MapCell& cell, const IdText& id) {
+char* PutCell(char* p, const MapCell& cell, std::int64_t id) {
     p = Put(p, "<fld><id>");
-    p = id.PutInto(p);
+    p = PutNumber(p, id);
     p = Put(p, "</id><t>");
     p = PutNumber(p, static_cast<int>(cell.kind) - 1);
     // The file keeps an army only where the editor would draw and count one.
@@ -171,9 +110,8 @@ std::string BuildMapFile(const MapFields& fields, const Grid& grid) {
         char row[GridMax * MaxCellLine + 2];
         for (int y = 1; y <= rows; ++y) {
             char* p = row;
-            IdText id(CellIdFor(w, 1, y));
-            for (int x = 1; x <= columns; ++x, id.Next()) {
-                p = PutCell(p, grid[x][y], id);
+            for (int x = 1; x <= columns; ++x) {
+                p = PutCell(p, grid[x][y], CellIdFor(w, x, y));
             }
             p = Put(p, "\r\n");
             WriteText(out, std::string_view(row, static_cast<std::size_t>(p - row)));

@@ -9,13 +9,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -56,25 +52,6 @@ int Fail(const std::string& file, const std::string& message) {
 int BadUsage(const std::string& message) {
     std::fprintf(stderr, "kvmap: %s\n%s", message.c_str(), Usage);
     return ExitUsage;
-}
-
-// A white surface like MakeSurface's, in memory the kernel may back with huge
-// pages: with small ones a large render spends much of its time in page
-// faults.
-QImage WhiteSurface(int width, int height) {
-    constexpr std::size_t Huge = std::size_t{2} << 20;
-    const std::size_t bytes =
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
-    const std::size_t size = (bytes + Huge - 1) / Huge * Huge;
-    void* data = std::aligned_alloc(Huge, size);
-    if (data == nullptr) {
-        throw std::bad_alloc();
-    }
-    ::madvise(data, size, MADV_HUGEPAGE);
-    std::memset(data, 0xFF, bytes); // white, kv::BrushWhite
-    return QImage(
-        static_cast<uchar*>(data), width, height, qsizetype{width} * 4, QImage::Format_RGB32,
-        [](void* p) { std::free(p); }, data);
 }
 
 // A grid of its own, off the stack.
@@ -141,7 +118,7 @@ int Render(const Args& args) {
                                   std::to_string(MaxImageSide) + " a side; use a smaller --zoom");
         }
         // A fresh white surface exactly the size of the editor's view of it.
-        QImage surface = WhiteSurface(static_cast<int>(px[0]), static_cast<int>(px[1]));
+        QImage surface = kv::MakeSurface(static_cast<int>(px[0]), static_cast<int>(px[1]));
         {
             kv::MapRenderer renderer(surface);
             renderer.RedrawMap(map->grid, map->fields.width, map->fields.height,
