@@ -1,9 +1,10 @@
-// Opening and saving a 100 x 100 map, each next to its physical limit timed in
-// the same iterations: for opening, one read of the file's bytes plus a memchr
-// scan for every "<"; for saving, one write of the same bytes. Both work in a
-// tmpfs folder when there is one, where the flush that a safe save asks for
-// costs nothing, so neither figure includes a disk flush.
+// Opening and saving map files, each next to its physical limit timed in the
+// same iterations: for opening, one read of the file's bytes plus a memchr
+// scan for every "<"; for saving, the bare safe-save sequence (a temporary
+// file, one write, fsync, rename). They work in a tmpfs folder when there is
+// one, where fsync costs nothing, so no figure includes a disk flush.
 #include "mapfile/MapFile.h"
+#include "model/Errors.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <unistd.h>
@@ -110,23 +112,140 @@ void BM_OpenMap100(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenMap100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The limit of a safe save: a new temporary file, one write, fsync, rename.
+void BareSafeSave(const std::string& temporary, const std::string& path, std::string_view bytes) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+    benchmark::DoNotOptimize(::fsync(fd));
+    ::close(fd);
+    benchmark::DoNotOptimize(::rename(temporary.c_str(), path.c_str()));
+}
+
+// Saving a map: building its bytes and writing them safely (range 1), or the
+// safe write of bytes already built (range 0), against the bare sequence.
 void BM_SaveMap100(benchmark::State& state) {
     const auto map = SampleMap();
     const std::string bytes = kv::BuildMapFile(map->fields, map->grid);
     const auto dir = BenchFolder();
-    const std::string plain = (dir / "plain.XML").string();
+    const std::string bare = (dir / "bare.XML").string();
+    const std::string temporary = (dir / ".bare.XML~").string();
     const std::string path = (dir / "map.XML").string();
+    const bool build = state.range(0) != 0;
 
+    Compare(
+        state, [&] { BareSafeSave(temporary, bare, bytes); },
+        [&] {
+            if (build) {
+                kv::SaveMapFile(path, map->fields, map->grid);
+            } else {
+                kv::WriteFileSafely(path, bytes);
+            }
+        });
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SaveMap100)
+    ->ArgName("build")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Peak resident memory since the last reset, in bytes.
+std::size_t PeakResident() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stoul(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// The worst files within the reader's limit: a description of 32 million
+// empty lines, and nothing but "<". Opened as the editor's core and as
+// `kvmap check` read them, against reading the file and scanning it once;
+// peak_MiB is the memory they take beyond the file's own bytes.
+std::string WorstCase(int which) {
+    const std::size_t size = kv::MaxMapFileBytes;
+    if (which == 1) {
+        return std::string(size, '<');
+    }
+    std::string bytes = "<description>";
+    bytes.reserve(size);
+    while (bytes.size() + 2 + 18 <= size) {
+        bytes += "\r\n";
+    }
+    bytes += "</description><x>";
+    return bytes;
+}
+
+void OpenWorstCase(benchmark::State& state, bool check) {
+    const auto dir = BenchFolder();
+    const std::string path = (dir / "worst.XML").string();
+    {
+        const std::string bytes = WorstCase(static_cast<int>(state.range(0)));
+        kv::WriteFileSafely(path, bytes);
+    }
+    auto into = std::make_unique<Map>();
+    std::string buffer(kv::MaxMapFileBytes, '\0');
+    std::size_t peak = 0;
     Compare(
         state,
         [&] {
-            const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            benchmark::DoNotOptimize(::write(fd, bytes.data(), bytes.size()));
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            std::size_t got = 0;
+            for (ssize_t n; (n = ::read(fd, buffer.data() + got, buffer.size() - got)) > 0;) {
+                got += static_cast<std::size_t>(n);
+            }
             ::close(fd);
+            const char* p = buffer.data();
+            const char* const end = p + got;
+            std::size_t tags = 0;
+            while (const void* lt = std::memchr(p, '<', static_cast<std::size_t>(end - p))) {
+                p = static_cast<const char*>(lt) + 1;
+                ++tags;
+            }
+            benchmark::DoNotOptimize(tags);
         },
-        [&] { kv::SaveMapFile(path, map->fields, map->grid); });
+        [&] {
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const std::size_t before = PeakResident();
+            if (check) {
+                auto findings = kv::CheckMapBytes(kv::ReadFileBytes(path));
+                benchmark::DoNotOptimize(findings);
+            } else {
+                try {
+                    kv::LoadMapFile(path, into->grid, into->fields);
+                } catch (const kv::KvError&) {
+                }
+                benchmark::DoNotOptimize(into->fields.description.size());
+            }
+            peak = std::max(peak, PeakResident() - before);
+        });
+    state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_SaveMap100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_OpenWorstCase(benchmark::State& state) {
+    OpenWorstCase(state, false);
+}
+BENCHMARK(BM_OpenWorstCase)
+    ->ArgName("lt_flood")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_CheckWorstCase(benchmark::State& state) {
+    OpenWorstCase(state, true);
+}
+BENCHMARK(BM_CheckWorstCase)
+    ->ArgName("lt_flood")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

@@ -1,14 +1,15 @@
-// Reading a map file whole and writing one safely.
+// Reading a map file whole and saving one safely, on the system calls
+// themselves: every error is taken from the call that failed.
 #include "mapfile/MapFile.h"
 
 #include "model/Errors.h"
 
-#include <QSaveFile>
-
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,23 +19,48 @@ namespace {
 
 class Fd {
 public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+    // Closes and reports the result: some file systems only report a failed
+    // write here.
+    int close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+    }
 
 private:
     int fd_;
 };
 
-[[noreturn]] void ThrowTooLarge(const std::string& path) {
-    throw UserError("Soubor " + path + " je prilis velky, mapa muze mit nejvyse " +
+constexpr int MaxLinkHops = 40; // as the kernel allows when resolving a path
+
+[[noreturn]] void ThrowFor(int err, const std::string& path) {
+    if (err == ELOOP) {
+        throw UserError("Cesta vede do smycky symbolickych odkazu!");
+    }
+    throw FileError::FromErrno(err, path);
+}
+
+[[noreturn]] void ThrowTooLargeToOpen() {
+    throw UserError("Soubor je prilis velky, mapa muze mit nejvyse " +
                     std::to_string(MaxMapFileBytes) + " bajtu!");
+}
+
+// Devices, pipes and sockets are no maps: reading one could block for ever
+// or never end, and replacing one by a file would break the system.
+[[noreturn]] void ThrowNotRegular(bool saving) {
+    throw UserError(saving ? "Cil neni obycejny soubor, mapu do nej nelze ulozit!"
+                           : "Soubor neni obycejny soubor, mapu z nej nelze otevrit!");
 }
 
 // One read(2), repeated when a signal interrupts it; 0 at the end of file.
@@ -45,58 +71,181 @@ std::size_t ReadSome(int fd, char* into, std::size_t size, const std::string& pa
             return static_cast<std::size_t>(n);
         }
         if (errno != EINTR) {
-            throw FileError::FromErrno(errno, path);
+            ThrowFor(errno, path);
         }
     }
 }
 
-// QSaveFile reports its failures without errno; after one, these checks name
-// the cause with the classic code.
-void CheckWritable(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        const int err = errno;
-        if (err != ENOENT) {
-            throw FileError::FromErrno(err, path);
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ReadLink(const std::string& path) {
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) {
+            ThrowFor(errno, path);
         }
-        const FileError missing = FileError::FromErrno(err, path);
-        if (missing.code() != FileError::FileNotFound) {
-            throw missing; // the folder is missing, not just the file
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            return target;
         }
-        return;
+        target.resize(target.size() * 2);
     }
-    if (S_ISDIR(st.st_mode)) {
+}
+
+// The file a save replaces: symbolic links are followed to the file they end
+// at, so that the link itself stays.
+struct SaveTarget {
+    std::string path;
+    bool exists = false;
+    struct stat st {};
+};
+
+SaveTarget ResolveSaveTarget(const std::string& path) {
+    SaveTarget t;
+    t.path = path;
+    for (int hops = 0;; ++hops) {
+        if (::lstat(t.path.c_str(), &t.st) != 0) {
+            if (errno != ENOENT) {
+                ThrowFor(errno, t.path);
+            }
+            return t; // a new file; a missing folder shows when it is created
+        }
+        if (!S_ISLNK(t.st.st_mode)) {
+            break;
+        }
+        if (hops == MaxLinkHops) {
+            ThrowFor(ELOOP, path);
+        }
+        const std::string link = ReadLink(t.path);
+        t.path = link.starts_with('/') ? link : FolderOf(t.path) + link;
+    }
+    if (S_ISDIR(t.st.st_mode)) {
         throw FileError(FileError::AccessDenied);
     }
-    // Opening for writing without truncating changes nothing and tells
-    // whether this process may replace the contents.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        throw FileError::FromErrno(errno, path);
+    if (!S_ISREG(t.st.st_mode)) {
+        ThrowNotRegular(true);
     }
-    ::close(fd);
+    t.exists = true;
+    return t;
+}
+
+// A new, empty file beside the target, created exclusively so that nothing
+// else's file is ever opened. Its mode is what creating the target afresh
+// would give (umask and default ACLs apply).
+int CreateTemporary(const std::string& target, std::string& name) {
+    const std::string folder = FolderOf(target);
+    // Short enough that the suffix never makes the name too long.
+    const std::string base = target.substr(folder.size(), 200);
+    static constexpr char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[8] = {};
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            // Enough to tell attempts apart when getrandom is missing.
+            std::memcpy(random, &attempt, sizeof attempt);
+            const pid_t pid = ::getpid();
+            std::memcpy(random + 4, &pid, sizeof pid);
+        }
+        name = folder + "." + base + ".";
+        for (unsigned char r : random) {
+            name += Digits[r % 36];
+        }
+        name += "~";
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            return fd;
+        }
+        if (errno != EEXIST) {
+            const int err = errno;
+            // A folder that forbids new files forbids the save: the old file
+            // is never written in place.
+            ThrowFor(err == EPERM || err == EROFS ? EACCES : err, target);
+        }
+    }
+    ThrowFor(EEXIST, target);
+}
+
+void WriteAll(int fd, std::string_view bytes, int& err) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, std::min<std::size_t>(left, 1u << 30));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            err = errno;
+            return;
+        }
+        if (n == 0) {
+            err = ENOSPC;
+            return;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+// The replaced file's owner, group and permission bits carry over; the owner
+// only where this process may give files away.
+int KeepMetadata(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) {
+        return errno;
+    }
+    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+            ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Not permitted: the file stays this process's own.
+        }
+    }
+    // After the owner: changing it clears the set-id bits.
+    if (::fchmod(fd, old.st_mode & 07777) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+void SyncFolder(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+        (void)::fsync(dir.get()); // the new file is in place already; this only hastens it
+    }
 }
 
 } // namespace
 
 std::string ReadFileBytes(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        throw FileError::FromErrno(errno, path);
-    }
+    // Looking first opens no device: opening some has effects of its own.
     struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ThrowNotRegular(false);
+    }
+    // Non-blocking, so that a pipe put in place meanwhile cannot hang the open.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        ThrowFor(errno, path);
+    }
     if (::fstat(fd.get(), &st) != 0) {
-        throw FileError::FromErrno(errno, path);
+        ThrowFor(errno, path);
     }
     if (S_ISDIR(st.st_mode)) {
         throw FileError(FileError::AccessDenied);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ThrowNotRegular(false);
+    }
     const auto statSize = static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0);
     if (statSize > MaxMapFileBytes) {
-        ThrowTooLarge(path);
+        ThrowTooLargeToOpen();
     }
     // Read until the end of file, not just the size stat gave: a file that
-    // grew meanwhile or a pipe must still hit the limit.
+    // grows meanwhile must still hit the limit.
     std::string bytes(statSize, '\0');
     std::size_t got = 0;
     for (;;) {
@@ -114,7 +263,7 @@ std::string ReadFileBytes(const std::string& path) {
             break;
         }
         if (got + n > MaxMapFileBytes) {
-            ThrowTooLarge(path);
+            ThrowTooLargeToOpen();
         }
         bytes.resize(std::min(MaxMapFileBytes, std::max(got * 2, got + n)));
         std::memcpy(bytes.data() + got, probe, n);
@@ -125,33 +274,48 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileSafely(const std::string& path, std::string_view bytes) {
-    QSaveFile file(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
-    // Only where the folder forbids new files may the file be written in place.
-    file.setDirectWriteFallback(true);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int err = errno;
-        CheckWritable(path);
-        throw err != 0 ? FileError::FromErrno(err, path) : FileError(FileError::AccessDenied);
+    if (path.empty()) {
+        ThrowFor(ENOENT, path);
     }
-    errno = 0;
-    const qint64 written = file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (written != static_cast<qint64>(bytes.size())) {
-        // A short write sets no error on the device, and commit() would then
-        // put the truncated file in place of the old one.
-        const int err = errno;
-        file.cancelWriting();
-        throw err != 0 ? FileError::FromErrno(err, path) : FileError(FileError::DiskFull);
+    const SaveTarget target = ResolveSaveTarget(path);
+    // Replacing a file is writing it: a file this process may not write keeps
+    // its contents, as it would when truncated in place.
+    if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+        ThrowFor(errno == EPERM || errno == EROFS ? EACCES : errno, target.path);
     }
-    errno = 0;
-    if (!file.commit()) {
-        const int err = errno;
-        throw err != 0 ? FileError::FromErrno(err, path) : FileError(FileError::DiskFull);
+
+    std::string temporary;
+    Fd fd(CreateTemporary(target.path, temporary));
+    int err = 0;
+    WriteAll(fd.get(), bytes, err);
+    if (err == 0 && target.exists) {
+        err = KeepMetadata(fd.get(), target.st);
     }
+    if (err == 0 && ::fsync(fd.get()) != 0) {
+        err = errno;
+    }
+    if (err == 0) {
+        err = fd.close();
+    }
+    if (err == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
+        fd.reset();
+        ::unlink(temporary.c_str());
+        ThrowFor(err, target.path);
+    }
+    SyncFolder(target.path);
 }
 
 void SaveMapFile(const std::string& path, const MapFields& fields, const Grid& grid) {
     const std::string bytes = BuildMapFile(fields, grid);
+    // Every file written must open again.
+    if (bytes.size() > MaxMapFileBytes) {
+        throw UserError("Mapa by mela " + std::to_string(bytes.size()) +
+                        " bajtu, soubor mapy muze mit nejvyse " + std::to_string(MaxMapFileBytes) +
+                        " bajtu!");
+    }
     WriteFileSafely(path, bytes);
 }
 

@@ -34,21 +34,6 @@ struct NoReport {
     void EndInValue(std::size_t, std::string_view, std::string_view) {}
 };
 
-// Description values are split into lines at CR LF. The CR LF that always
-// precedes `</description>` ends the last line rather than opening an empty
-// one, so saving and opening again gives back the same lines.
-void AddDescription(std::vector<std::string>& lines, std::string_view value) {
-    while (!value.empty()) {
-        const auto end = value.find("\r\n");
-        if (end == std::string_view::npos) {
-            lines.emplace_back(value);
-            return;
-        }
-        lines.emplace_back(value.substr(0, end));
-        value.remove_prefix(end + 2);
-    }
-}
-
 template <class Report> class Reader {
 public:
     Reader(Grid& grid, MapFields& fields, Report& report)
@@ -154,7 +139,7 @@ private:
             break;
         case 11:
             if (tag == "description") {
-                AddDescription(fields_.description, value);
+                fields_.description.AppendSplitAtCrlf(value);
             }
             break;
         default:
@@ -245,23 +230,55 @@ bool IsBlank(std::string_view text) {
                        [](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; });
 }
 
-// A short, printable excerpt of file bytes for a message.
-std::string Quote(std::string_view text) {
-    constexpr std::size_t Max = 40;
-    std::string out = "\"";
-    for (char c : text.substr(0, Max)) {
-        if (c == '\r') {
+// Bytes a terminal would act on rather than show: the control characters, and
+// the five bytes Windows-1250 leaves undefined, which decode to the control
+// characters of the same number.
+bool IsControl(unsigned char b) {
+    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 || b == 0x98;
+}
+
+// File bytes as message text: control bytes as \r, \n, \t or \xHH, and the
+// backslash doubled so that every escape reads one way.
+void AppendEscaped(std::string& out, std::string_view text) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\r') {
             out += "\\r";
         } else if (c == '\n') {
             out += "\\n";
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            out += '?';
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (IsControl(b)) {
+            out += "\\x";
+            out += Hex[b >> 4];
+            out += Hex[b & 0xF];
         } else {
             out += c;
         }
     }
-    out += text.size() > Max ? "\"..." : "\"";
+}
+
+// A short, printable excerpt of file bytes for a message: the first 40 bytes
+// between `open` and `close`, then "..." when there were more.
+std::string Excerpt(std::string_view text, char open, char close) {
+    constexpr std::size_t Max = 40;
+    std::string out(1, open);
+    AppendEscaped(out, text.substr(0, Max));
+    out += close;
+    if (text.size() > Max) {
+        out += "...";
+    }
     return out;
+}
+
+std::string Quote(std::string_view text) {
+    return Excerpt(text, '"', '"');
+}
+std::string TagText(std::string_view tag) {
+    return Excerpt(tag, '<', '>');
 }
 
 bool IsKnownTag(std::string_view tag) {
@@ -289,12 +306,51 @@ std::string Where(CellPos pos) {
 
 struct Finding {
     std::size_t offset; // npos: the map as a whole
+    std::size_t order;  // when it was found, for findings at the same offset
     std::string message;
+};
+
+bool Earlier(const Finding& a, const Finding& b) {
+    return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
+}
+
+// The first MaxMapFindings findings in file order, whole-map ones last. The
+// kept ones form a heap with the latest on top, so a flood of findings costs
+// one comparison each and no message text.
+class Findings {
+public:
+    // `message()` builds the text, only for a finding that is kept.
+    template <class Message> void Add(std::size_t at, Message&& message) {
+        const std::size_t order = found_++;
+        if (kept_.size() == MaxMapFindings) {
+            ++omitted_;
+            // Any later finding comes after every kept one.
+            if (at >= kept_.front().offset) {
+                return;
+            }
+            std::pop_heap(kept_.begin(), kept_.end(), Earlier);
+            kept_.pop_back();
+        }
+        kept_.push_back({at, order, message()});
+        std::push_heap(kept_.begin(), kept_.end(), Earlier);
+    }
+
+    std::size_t omitted() const { return omitted_; }
+
+    std::vector<Finding> TakeInOrder() {
+        std::sort_heap(kept_.begin(), kept_.end(), Earlier);
+        return std::move(kept_);
+    }
+
+private:
+    std::vector<Finding> kept_;
+    std::size_t found_ = 0;
+    std::size_t omitted_ = 0;
 };
 
 class CheckReport {
 public:
-    std::vector<Finding> findings;
+    Findings findings;
     std::size_t cellOffset[GridExtent][GridExtent]; // where each cell was last named
     std::size_t lastPair = 0;
     std::size_t idCount = 0;                // id pairs so far
@@ -308,11 +364,13 @@ public:
         }
     }
 
-    void Add(std::size_t at, std::string message) { findings.push_back({at, std::move(message)}); }
+    template <class Message> void Add(std::size_t at, Message&& message) {
+        findings.Add(at, message);
+    }
 
     void Stray(std::size_t at, std::string_view text) {
         if (!IsBlank(text)) {
-            Add(at, "bytes in no tag are ignored: " + Quote(text));
+            Add(at, [&] { return "bytes in no tag are ignored: " + Quote(text); });
         }
     }
 
@@ -326,7 +384,7 @@ public:
         } else if (!IsKnownTag(tag)) {
             // An unknown closing tag was reported with its opening one.
             if (!tag.starts_with('/')) {
-                Add(at, "unknown tag <" + std::string(tag) + "> is ignored");
+                Add(at, [&] { return "unknown tag " + TagText(tag) + " is ignored"; });
             }
         } else if (ValueUnused(tag) && !IsBlank(value)) {
             Stray(at, value);
@@ -344,8 +402,10 @@ public:
         }
         std::size_t& named = cellOffset[pos.x][pos.y];
         if (named != std::string_view::npos) {
-            Add(at, "cell " + Where(pos) + " (id " + std::to_string(id) +
-                        ") is named twice; the later record wins");
+            Add(at, [&] {
+                return "cell " + Where(pos) + " (id " + std::to_string(id) +
+                       ") is named twice; the later record wins";
+            });
         }
         named = at;
     }
@@ -358,31 +418,39 @@ public:
         static constexpr const char* Reasons[] = {"has no current <id>", "comes before any <width>",
                                                   "comes after a <width> of 0",
                                                   "has an id outside the grid of 100 x 100"};
-        Add(at, "<" + std::string(tag) + "> " + Reasons[static_cast<int>(why)] + " and is ignored");
+        Add(at, [&] {
+            return TagText(tag) + " " + Reasons[static_cast<int>(why)] + " and is ignored";
+        });
     }
 
     void Terrain(std::size_t at, std::int32_t v) {
         if (v < 0 || v > 3) {
-            Add(at, "terrain " + std::to_string(v) + " is outside 0..3; the cell is not drawn");
+            Add(at, [&] {
+                return "terrain " + std::to_string(v) + " is outside 0..3; the cell is not drawn";
+            });
         }
     }
 
     void Name(std::size_t at, std::string_view name) {
         if (name.size() > UnitName::Capacity) {
-            Add(at, "army name " + Quote(name) + " is longer than 10 characters and is cut");
+            Add(at, [&] {
+                return "army name " + Quote(name) + " is longer than 10 characters and is cut";
+            });
         }
     }
 
     void Count(std::size_t at, std::int32_t v) {
         if (v < 0 || v > 0xFFFF) {
-            Add(at, "army count " + std::to_string(v) + " is outside 0..65535 and becomes " +
-                        std::to_string(v & 0xFFFF));
+            Add(at, [&] {
+                return "army count " + std::to_string(v) + " is outside 0..65535 and becomes " +
+                       std::to_string(v & 0xFFFF);
+            });
         }
     }
 
     void EndInTag(std::size_t at) {
         AfterEnd(at);
-        Add(at, "the file ends inside a tag");
+        Add(at, [] { return std::string("the file ends inside a tag"); });
     }
 
     void EndInValue(std::size_t at, std::string_view tag, std::string_view value) {
@@ -390,8 +458,9 @@ public:
         if (tag == "/world") {
             WorldEnd(at, value);
         } else if (!ValueUnused(tag) || !IsBlank(value)) {
-            Add(at,
-                "the file ends in the value of <" + std::string(tag) + ">, which is never applied");
+            Add(at, [&] {
+                return "the file ends in the value of " + TagText(tag) + ", which is never applied";
+            });
         }
     }
 
@@ -409,7 +478,7 @@ private:
     void AfterEnd(std::size_t at) {
         if (sawWorldEnd_ && !reportedAfterEnd_) {
             reportedAfterEnd_ = true;
-            Add(at, "text after </world> (the editor still reads it)");
+            Add(at, [] { return std::string("text after </world> (the editor still reads it)"); });
         }
     }
 };
@@ -419,10 +488,11 @@ void CheckSize(CheckReport& report, const char* what, const std::string& text) {
     std::int32_t v = 0;
     if (!TryStrToInt(text, v)) {
         report.Add(std::string_view::npos,
-                   std::string(what) + " " + Quote(text) + " is not an integer");
+                   [&] { return std::string(what) + " " + Quote(text) + " is not an integer"; });
     } else if (v < 1 || v > GridMax) {
-        report.Add(std::string_view::npos,
-                   std::string(what) + " " + std::to_string(v) + " is outside 1..100");
+        report.Add(std::string_view::npos, [&] {
+            return std::string(what) + " " + std::to_string(v) + " is outside 1..100";
+        });
     }
 }
 
@@ -441,8 +511,10 @@ void CheckArmies(CheckReport& report, const Grid& grid, int columns, int rows) {
                 problem = "an army count without a name";
             }
             if (problem) {
-                report.Add(report.cellOffset[x][y], "cell " + Where({x, y}) + " has " + problem +
-                                                        "; the editor drops it on saving");
+                report.Add(report.cellOffset[x][y], [&] {
+                    return "cell " + Where({x, y}) + " has " + problem +
+                           "; the editor drops it on saving";
+                });
             }
         }
     }
@@ -455,9 +527,10 @@ void CheckOutsideMap(CheckReport& report, std::int32_t w, std::int32_t h) {
         for (int x = 1; x <= GridMax; ++x) {
             const std::size_t at = report.cellOffset[x][y];
             if (at != std::string_view::npos && (x > w || y > h)) {
-                report.Add(at, "cell " + Where({x, y}) + " lies outside the " + std::to_string(w) +
-                                   " x " + std::to_string(h) +
-                                   " map; it is neither drawn nor saved");
+                report.Add(at, [&] {
+                    return "cell " + Where({x, y}) + " lies outside the " + std::to_string(w) +
+                           " x " + std::to_string(h) + " map; it is neither drawn nor saved";
+                });
             }
         }
     }
@@ -465,7 +538,7 @@ void CheckOutsideMap(CheckReport& report, std::int32_t w, std::int32_t h) {
 
 } // namespace
 
-std::vector<MapFinding> CheckMapBytes(std::string_view bytes) {
+std::vector<MapFinding> CheckMapBytes(std::string_view bytes, std::size_t* omitted) {
     struct Cells {
         Grid grid;
     };
@@ -477,11 +550,14 @@ std::vector<MapFinding> CheckMapBytes(std::string_view bytes) {
     try {
         Reader<CheckReport>(grid, fields, *report).Scan(bytes);
         if (!report->sawWidth) {
-            report->Add(std::string_view::npos, "no <width>: the editor keeps the width it showed");
+            report->Add(std::string_view::npos, [] {
+                return std::string("no <width>: the editor keeps the width it showed");
+            });
         }
         if (!report->sawHeight) {
-            report->Add(std::string_view::npos,
-                        "no <height>: the editor keeps the height it showed");
+            report->Add(std::string_view::npos, [] {
+                return std::string("no <height>: the editor keeps the height it showed");
+            });
         }
         CheckSize(*report, "width", fields.width);
         CheckSize(*report, "height", fields.height);
@@ -493,18 +569,24 @@ std::vector<MapFinding> CheckMapBytes(std::string_view bytes) {
             CheckOutsideMap(*report, w, h);
         }
     } catch (const ConvertError& e) {
-        // The pair that failed is the last one handed over.
-        report->Add(report->lastPair, e.what() + std::string("; the editor stops reading here"));
+        // The pair that failed is the last one handed over. Its value may be
+        // long and hold control bytes, so it is quoted like any excerpt.
+        report->Add(report->lastPair, [&] {
+            return Excerpt(e.text(), '\'', '\'') +
+                   " is not a valid integer value; the editor stops reading here";
+        });
     }
 
-    // Findings in file order, whole-map ones last, each with its line.
-    std::stable_sort(report->findings.begin(), report->findings.end(),
-                     [](const Finding& a, const Finding& b) { return a.offset < b.offset; });
+    if (omitted) {
+        *omitted = report->findings.omitted();
+    }
+    // Each finding with its line: one pass over the bytes up to the last one.
+    std::vector<Finding> found = report->findings.TakeInOrder();
     std::vector<MapFinding> out;
-    out.reserve(report->findings.size());
+    out.reserve(found.size());
     std::size_t line = 1;
     std::size_t counted = 0;
-    for (auto& f : report->findings) {
+    for (auto& f : found) {
         if (f.offset == std::string_view::npos) {
             out.push_back({0, std::move(f.message)});
             continue;

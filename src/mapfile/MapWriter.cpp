@@ -71,9 +71,7 @@ std::string BuildMapFile(const MapFields& fields, const Grid& grid) {
     std::size_t textBytes = fields.name.size() + fields.width.size() + fields.height.size() +
                             fields.speed.size() + fields.limit.size() + fields.author.size() +
                             fields.min.size() + fields.max.size();
-    for (const auto& line : fields.description) {
-        textBytes += line.size() + Crlf.size();
-    }
+    textBytes += fields.description.bytes() + fields.description.size() * Crlf.size();
     out.reserve(320 + textBytes);
 
     WriteText(out, "<?xml version=\"1.0\" encoding=\"Windows-1250\" ?>\r\n");
@@ -84,10 +82,7 @@ std::string BuildMapFile(const MapFields& fields, const Grid& grid) {
     WriteElement(out, "speed", fields.speed);
     WriteElement(out, "limit", fields.limit);
     WriteText(out, "<description>");
-    for (const auto& line : fields.description) {
-        WriteText(out, line);
-        WriteText(out, Crlf);
-    }
+    fields.description.AppendEachEndedBy(out, Crlf);
     WriteText(out, "</description>\r\n");
     WriteElement(out, "author", fields.author);
     WriteElement(out, "min", fields.min);

@@ -6,12 +6,48 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kvtest {
+
+constexpr uid_t Nobody = 65534;
+
+// Runs `body` in a forked child and returns its exit status; the child's
+// limits, identity and mounts never reach the test process. Failures the
+// child's gtest checks report are printed by the child.
+template <class Body> int InChild(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 250;
+        try {
+            code = body();
+        } catch (...) {
+            code = 251;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 252;
+}
+
+// Runs `body` in a child process as nobody: without root's uid every
+// capability is gone, CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH and CAP_FOWNER
+// included.
+template <class Body> int AsNobody(Body body) {
+    return InChild([&] {
+        const bool dropped = ::setgroups(0, nullptr) == 0 &&
+                             ::setresgid(Nobody, Nobody, Nobody) == 0 &&
+                             ::setresuid(Nobody, Nobody, Nobody) == 0;
+        return dropped ? body() : 254;
+    });
+}
 
 // A grid of its own, on the heap, cleared the way the editor starts.
 struct GridBox {

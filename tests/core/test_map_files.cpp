@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 using namespace kv;
+using kvtest::AsNobody;
+using kvtest::InChild;
 using kvtest::NewGrid;
 using kvtest::SizedFields;
 using kvtest::Slurp;
@@ -22,26 +24,6 @@ using kvtest::Spit;
 using kvtest::TempDir;
 
 namespace {
-
-constexpr uid_t Nobody = 65534;
-
-// Runs `body` in a forked child and returns its exit status; the child's
-// limits and identity never reach the test process.
-template <class Body> int InChild(Body body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int code = 250;
-        try {
-            code = body();
-        } catch (...) {
-            code = 251;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 252;
-}
 
 // The classic code of the FileError a save throws, 0 if none; 253 if the
 // message is not the one that belongs to the code.
@@ -52,18 +34,6 @@ int SaveCode(const std::string& path, const std::string& bytes) {
     } catch (const FileError& e) {
         return e.what() == FileError::MessageFor(e.code()) ? e.code() : 253;
     }
-}
-
-// Runs `body` in a child process as nobody: without root's uid every
-// capability is gone, CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH and CAP_FOWNER
-// included.
-template <class Body> int AsNobody(Body body) {
-    return InChild([&] {
-        const bool dropped = ::setgroups(0, nullptr) == 0 &&
-                             ::setresgid(Nobody, Nobody, Nobody) == 0 &&
-                             ::setresuid(Nobody, Nobody, Nobody) == 0;
-        return dropped ? body() : 254;
-    });
 }
 
 std::string HundredByHundred() {
