@@ -8,6 +8,7 @@
 #include "view/Renderer.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -34,18 +35,112 @@ constexpr const char* Help =
     "  render     draw the map as the editor shows it after opening the file, into a PNG\n"
     "             image; --zoom is the cell size in pixels (default 20)\n"
     "  check      list, one line each, what the editor would ignore, cut, drop or refuse\n"
-    "             in each file\n"
+    "             in each file: the first 100 findings, then how many more there are\n"
     "  normalize  open the map as the editor does and save it as the editor does\n"
     "\n"
     "Exit status: 0 fine, 1 problems found or the operation failed, 2 bad usage.\n";
+static_assert(kv::MaxMapFindings == 100, "the help names the limit");
 
-// File bytes and editor messages are Windows-1250; the terminal is not.
-std::string Shown(std::string_view bytes) {
-    return kv::FromCp1250(bytes).toLocal8Bit().toStdString();
+// Nothing kvmap prints may hand the terminal a control character (C0, DEL or
+// C1) from a map or a file name: each is shown as \r, \n, \t or \xHH, and a
+// backslash as \\, so that every escape reads one way. \xHH is always a byte
+// of the text: of the file name, or of the Windows-1250 map text.
+void AppendEscape(std::string& out, unsigned char b) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    switch (b) {
+    case '\r':
+        out += "\\r";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    case '\\':
+        out += "\\\\";
+        break;
+    default:
+        out += "\\x";
+        out += Hex[b >> 4];
+        out += Hex[b & 0xF];
+    }
+}
+
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// The code point of the well-formed UTF-8 sequence `s` starts with, and its
+// length; 0 when it starts with no such sequence.
+std::size_t Utf8Sequence(std::string_view s, char32_t& c) {
+    static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000}; // by length
+    const auto byte = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    }
+    const std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || s.size() < n) {
+        return 0;
+    }
+    c = lead & (0x7Fu >> n);
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (byte(i) & 0x3Fu);
+    }
+    // No overlong forms, surrogates or values past Unicode.
+    if (c < Least[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        return 0;
+    }
+    return n;
+}
+
+// A file name as the command line gave it, bytes in no particular encoding:
+// well-formed UTF-8 as it is (what Qt writes on this system, too), every other
+// byte escaped. The name used to open the file is never this text.
+std::string ShownName(std::string_view name) {
+    std::string out;
+    while (!name.empty()) {
+        char32_t c = 0;
+        const std::size_t n = Utf8Sequence(name, c);
+        if (n == 0 || IsControl(c) || c == '\\') {
+            // A control character is shown by the bytes that encode it.
+            for (std::size_t i = 0; i < std::max<std::size_t>(n, 1); ++i) {
+                AppendEscape(out, static_cast<unsigned char>(name[i]));
+            }
+        } else {
+            out.append(name.substr(0, n));
+        }
+        name.remove_prefix(std::max<std::size_t>(n, 1));
+    }
+    return out;
+}
+
+// Map texts and editor messages are Windows-1250; the terminal is not. A
+// check finding already escapes the file's bytes, so its backslashes stay.
+std::string Shown(std::string_view bytes, bool escapeBackslash = true) {
+    const QString text = kv::FromCp1250(bytes); // one character per byte
+    QString shown;
+    std::string escape;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (IsControl(c) || (c == '\\' && escapeBackslash)) {
+            escape.clear();
+            AppendEscape(escape, static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]));
+            shown += QLatin1StringView(escape.data(), static_cast<qsizetype>(escape.size()));
+        } else {
+            shown += text.at(i);
+        }
+    }
+    return shown.toLocal8Bit().toStdString();
 }
 
 int Fail(const std::string& file, const std::string& message) {
-    std::fprintf(stderr, "kvmap: %s: %s\n", file.c_str(), Shown(message).c_str());
+    std::fprintf(stderr, "kvmap: %s: %s\n", ShownName(file).c_str(), Shown(message).c_str());
     return ExitProblem;
 }
 
@@ -83,7 +178,7 @@ std::string Parse(int argc, char** argv, bool zoomAllowed, Args& args) {
             }
             (a == "-o" ? args.output : args.zoom) = argv[++i];
         } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option " + a;
+            return "unknown option " + ShownName(a);
         } else {
             args.inputs.push_back(a);
         }
@@ -140,15 +235,21 @@ int Check(const Args& args) {
     int status = ExitFine;
     for (const auto& file : args.inputs) {
         std::vector<kv::MapFinding> findings;
+        std::size_t omitted = 0;
         try {
-            findings = kv::CheckMapBytes(kv::ReadFileBytes(file));
+            findings = kv::CheckMapBytes(kv::ReadFileBytes(file), &omitted);
         } catch (const kv::KvError& e) {
             status = Fail(file, e.what());
             continue;
         }
+        const std::string name = ShownName(file);
         for (const auto& f : findings) {
-            const std::string where = f.line ? file + ":" + std::to_string(f.line) : file;
-            std::printf("%s: %s\n", where.c_str(), Shown(f.message).c_str());
+            const std::string where = f.line ? name + ":" + std::to_string(f.line) : name;
+            std::printf("%s: %s\n", where.c_str(), Shown(f.message, false).c_str());
+        }
+        if (omitted > 0) {
+            std::printf("%s: ... and %zu more finding%s\n", name.c_str(), omitted,
+                        omitted == 1 ? "" : "s");
         }
         if (!findings.empty()) {
             status = ExitProblem;
@@ -176,6 +277,8 @@ int Normalize(const Args& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit must fail a save with "Disk full", not kill kvmap.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         return BadUsage("no command given");
     }
@@ -189,7 +292,7 @@ int main(int argc, char** argv) {
         return ExitFine;
     }
     if (command != "render" && command != "check" && command != "normalize") {
-        return BadUsage("unknown command " + command);
+        return BadUsage("unknown command " + ShownName(command));
     }
     Args args;
     if (const std::string error = Parse(argc, argv, command == "render", args); !error.empty()) {

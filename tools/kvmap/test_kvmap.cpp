@@ -21,8 +21,9 @@ struct Outcome {
     std::string out; // stdout and stderr together
 };
 
-Outcome Kvmap(const std::string& args) {
-    const std::string command = std::string("'") + KVMAP_PATH + "' " + args + " 2>&1";
+// `prefix` goes before the program in the shell command (limits, a timeout).
+Outcome Kvmap(const std::string& args, const std::string& prefix = "") {
+    const std::string command = prefix + "'" + KVMAP_PATH + "' " + args + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     Outcome run{-1, {}};
     char chunk[4096];
@@ -135,6 +136,140 @@ TEST_F(KvmapTest, CheckPassesAWrittenMapAndFlagsABadOne) {
     const Outcome missing = Kvmap("check '" + Path("none.XML") + "'");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("File not found"), std::string::npos) << missing.out;
+}
+
+namespace {
+
+// A byte a terminal would act on: C0 other than the line end, DEL, or C1
+// (U+0080..U+009F in the UTF-8 that kvmap prints).
+std::string RawControls(const std::string& out) {
+    std::string found;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        const bool c1 = b == 0xC2 && i + 1 < out.size() &&
+                        static_cast<unsigned char>(out[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(out[i + 1]) <= 0x9F;
+        if ((b < 0x20 && b != '\n') || b == 0x7F || c1) {
+            found += "byte " + std::to_string(b) + " at " + std::to_string(i) + "; ";
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(KvmapTest, ControlCharactersNeverReachTheTerminal) {
+    // ESC, BEL, a backslash and a byte Windows-1250 leaves undefined (a C1
+    // control once decoded), in map values and in file names; 0x9A alone is
+    // no UTF-8, and "\xC2\x85" is UTF-8 for a C1 control.
+    const std::string name = "mapa\x1b[2J\x07\\\x9a\xC2\x85-\xC4\x8D.XML";
+    const std::string shown = "mapa\\x1b[2J\\x07\\\\\\x9a\\xc2\\x85-\xC4\x8D.XML";
+    const std::string file = Write(name, "<width>3</width><height>1</height><id>0</id>"
+                                         "<u>\x1b[31mVosa\x07\\\x81xyz</u><c>1</c>\r\n"
+                                         "<\x1b]0;x\x07></\x1b]0;x\x07>\r\n"
+                                         "<width>\x1b[5m\x9b</width>");
+    const std::string where = (dir_ / shown).string();
+    const Outcome checked = Kvmap("check '" + file + "'");
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out,
+              where +
+                  ":1: army name \"\\x1b[31mVosa\\x07\\\\\\x81xyz\" is longer than 10 "
+                  "characters and is cut\n" +
+                  where + ":2: unknown tag <\\x1b]0;x\\x07> is ignored\n" + where +
+                  ":3: '\\x1b[5m\xE2\x80\xBA' is not a valid integer value; the editor stops "
+                  "reading here\n");
+
+    const std::string sizes =
+        Write("sizes.XML", "<width>2</width><height>\x1b\x07\\\x98</height><x>");
+    const std::string missing = Path("none\x1b\x9a.XML");
+    const std::pair<std::string, std::string> runs[] = {
+        {"render '" + sizes + "' -o '" + Path("x.png") + "'",
+         "height \"\\x1b\\x07\\\\\\x98\" is no positive integer"},
+        {"render '" + file + "' -o '" + Path("x.png") + "'",
+         "'\\x1b[5m\xE2\x80\xBA' is not a valid integer value"},
+        {"check '" + missing + "'", "none\\x1b\\x9a.XML: File not found"},
+        {"normalize '" + file + "' -o '" + Path("out\x1b.XML") + "'", "\\x1b[5m"},
+        {"\x1b\x9a", "unknown command \\x1b\\x9a"},
+        {"check '" + file + "' -\x1b\x9a", "unknown option -\\x1b\\x9a"},
+    };
+    for (const auto& [args, message] : runs) {
+        const Outcome run = Kvmap(args);
+        EXPECT_NE(run.status, 0) << args;
+        EXPECT_EQ(RawControls(run.out), "") << run.out;
+        EXPECT_NE(run.out.find(message), std::string::npos) << run.out;
+    }
+}
+
+// Floods of findings: the first MaxMapFindings in file order, the rest only
+// counted, every message short however long the bytes it quotes.
+TEST(MapCheckLimits, FloodsKeepTheFirstFindingsAndCountTheRest) {
+    constexpr std::size_t N = 1 << 20;
+    std::string armies = "<width>100</width><height>100</height>\r\n";
+    for (int id = 0; id < 150; ++id) { // lines 2..151: armies without a count
+        armies += "<id>" + std::to_string(id) + "</id><u>Mol</u>\r\n";
+    }
+    for (int i = 0; i < 200; ++i) { // line 152: found before the armies are
+        armies += "<q>";
+    }
+    armies += "</world>";
+    struct Case {
+        std::string bytes;
+        std::size_t total;    // findings in all
+        std::size_t lastLine; // line of the last one listed; 0: the map as a whole
+    };
+    const Case cases[] = {
+        {std::string(N, '<'), N + 2, 1},         // strays, the end in a tag, no sizes
+        {std::string(N, '>'), 3, 0},             // one stray of N bytes, no sizes
+        {std::string(N, '\n'), 2, 0},            // blank
+        {"<" + std::string(N, 'a') + ">", 3, 0}, // the end in a huge tag's value
+        {"<width>" + std::string(N, '9') + "</width>", 1, 1},
+        {[] {
+             std::string s;
+             for (std::size_t i = 0; i < N / 2; ++i) {
+                 s += "\n<";
+             }
+             return s;
+         }(),
+         N / 2 + 2, 101},
+        {armies, 150 + 200, 101},
+    };
+    for (const auto& c : cases) {
+        const std::string head = c.bytes.substr(0, 20);
+        std::size_t omitted = 12345;
+        const auto findings = kv::CheckMapBytes(c.bytes, &omitted);
+        EXPECT_EQ(findings.size(), std::min(c.total, kv::MaxMapFindings)) << head;
+        EXPECT_EQ(omitted, c.total - findings.size()) << head;
+        ASSERT_FALSE(findings.empty()) << head;
+        EXPECT_EQ(findings.back().line, c.lastLine) << head;
+        for (const auto& f : findings) {
+            EXPECT_LE(f.message.size(), 200u) << head;
+        }
+    }
+    // Findings made after the scan (the armies) still come first when they
+    // lie earlier in the file.
+    const auto findings = kv::CheckMapBytes(armies);
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        EXPECT_EQ(findings[i].line, i + 2);
+        EXPECT_EQ(findings[i].message, "cell (" + std::to_string(i % 100 + 1) + ", " +
+                                           std::to_string(i / 100 + 1) +
+                                           ") has an army name without a count; the editor "
+                                           "drops it on saving");
+    }
+}
+
+TEST_F(KvmapTest, CheckOfTheLargestFloodStaysSmall) {
+    // 64 MiB of "<", each a finding; at most 512 MiB of address space and 20 s.
+    const std::string flood = Path("flood.XML");
+    std::ofstream(flood, std::ios::binary) << std::string(kv::MaxMapFileBytes, '<');
+    const Outcome run = Kvmap("check '" + flood + "'", "ulimit -v 524288; exec timeout 20 ");
+    EXPECT_EQ(run.status, 1);
+    std::string expected;
+    for (std::size_t i = 0; i < kv::MaxMapFindings; ++i) {
+        expected += flood + ":1: bytes in no tag are ignored: \"<\"\n";
+    }
+    expected += flood + ": ... and " +
+                std::to_string(kv::MaxMapFileBytes + 2 - kv::MaxMapFindings) + " more findings\n";
+    EXPECT_EQ(run.out, expected);
 }
 
 TEST_F(KvmapTest, NormalizeWritesWhatTheEditorWouldSave) {

@@ -1,0 +1,179 @@
+// kvmap against a hostile file system, run as a user runs it: a full disk, a
+// file-size limit, pipes and devices, loops of links, names that are no text.
+// The file that was there always survives a failed save, and the failure is
+// reported, never a success.
+#include "mapfile/MapFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    int status; // exit status, or 128 + the signal that ended it
+    std::string out;
+};
+
+// Runs a shell command line with kvmap as $K; stdout and stderr together.
+Outcome Shell(const std::string& line) {
+    const std::string command = "K='" KVMAP_PATH "'; " + line + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    Outcome run{-1, {}};
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+        run.out.append(chunk, n);
+    }
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Spit(const std::string& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::size_t Entries(const std::string& dir) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+class KvmapFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kvmap-fault-XXXXXX").string();
+        dir_ = ::mkdtemp(tmpl.data());
+        struct Map {
+            kv::Grid grid;
+        };
+        const auto map = std::make_unique<Map>();
+        kv::ClearMap(map->grid);
+        kv::MapFields f;
+        f.width = "100";
+        f.height = "100";
+        map_ = kv::BuildMapFile(f, map->grid); // 479,346 bytes
+        f.width = f.height = "10";
+        small_ = kv::BuildMapFile(f, map->grid); // 4,864 bytes
+        Spit(In(), small_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string In() const { return Path("in.XML"); }
+
+    std::string dir_;
+    std::string map_;
+    std::string small_;
+};
+
+// The one-line shell quote of a path.
+std::string Q(const std::string& path) {
+    return "'" + path + "'";
+}
+
+} // namespace
+
+// On a full disk every save fails with "Disk full" and the old file stays;
+// small maps once left it empty with exit status 0.
+TEST_F(KvmapFaults, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
+    const std::string disk = Path("disk");
+    std::filesystem::create_directory(disk);
+    const std::string old = "<name>the old map</name>";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // A 64 KiB file system of the child's own, gone when it ends.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("kvtest", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            ::_exit(240);
+        }
+        Spit(disk + "/map.XML", old);
+        Shell("cat /dev/zero > " + Q(disk + "/fill"));
+        for (const char* command : {"normalize", "render"}) {
+            const Outcome run = Shell(std::string("\"$K\" ") + command + " " + Q(In()) + " -o " +
+                                      Q(disk + "/map.XML"));
+            EXPECT_EQ(run.status, 1) << command;
+            EXPECT_NE(run.out.find("Disk full"), std::string::npos) << run.out;
+            EXPECT_EQ(Slurp(disk + "/map.XML"), old) << command;
+            EXPECT_EQ(Entries(disk), 2u) << command;
+        }
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 240) {
+        GTEST_SKIP() << "a private mount needs root";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Under a file-size limit the save fails with "Disk full"; the limit's
+// signal once ended kvmap without a word.
+TEST_F(KvmapFaults, AFileSizeLimitFailsTheSaveWithAMessage) {
+    Spit(Path("map.XML"), "old");
+    Spit(Path("big.XML"), map_);
+    for (const char* command : {"normalize", "render"}) {
+        const Outcome run = Shell("ulimit -f 64; \"$K\" " + std::string(command) + " " +
+                                  Q(Path("big.XML")) + " -o " + Q(Path("map.XML")));
+        EXPECT_EQ(run.status, 1) << command << ": " << run.out;
+        EXPECT_NE(run.out.find("Disk full"), std::string::npos) << run.out;
+        EXPECT_EQ(Slurp(Path("map.XML")), "old");
+    }
+    EXPECT_EQ(Entries(dir_), 3u);
+}
+
+// Pipes, devices and loops of links are neither read nor replaced; a pipe
+// without a writer once blocked `check` for ever.
+TEST_F(KvmapFaults, PipesDevicesAndLoopsAreRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0666), 0);
+    const bool device = ::mknod(Path("null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    std::filesystem::create_symlink("loop", Path("loop"));
+    std::vector<std::string> targets = {Path("fifo"), Path("loop")};
+    if (device) {
+        targets.push_back(Path("null"));
+    }
+    const std::size_t entries = Entries(dir_);
+    for (const auto& target : targets) {
+        struct stat before {};
+        ::lstat(target.c_str(), &before);
+        const Outcome check = Shell("timeout 10 \"$K\" check " + Q(target));
+        EXPECT_EQ(check.status, 1) << target << ": " << check.out;
+        for (const char* command : {"normalize", "render"}) {
+            const Outcome save = Shell("timeout 10 \"$K\" " + std::string(command) + " " + Q(In()) +
+                                       " -o " + Q(target));
+            EXPECT_EQ(save.status, 1) << target << ": " << save.out;
+        }
+        struct stat after {};
+        ::lstat(target.c_str(), &after);
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << target;
+        EXPECT_EQ(after.st_rdev, before.st_rdev) << target;
+    }
+    EXPECT_EQ(Entries(dir_), entries);
+}
+
+// A name that is no valid UTF-8 is written as it is, never as the name a
+// lossy decode makes of it, which may be another, existing file.
+TEST_F(KvmapFaults, NamesThatAreNoTextAreUsedAsTheyAre) {
+    const std::string raw = Path("mapa\x9a.XML");
+    const std::string decoy = Path("mapa\xEF\xBF\xBD.XML");
+    Spit(decoy, "decoy");
+    const Outcome run = Shell("\"$K\" normalize " + Q(In()) + " -o " + Q(raw));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(Slurp(raw), small_);
+    EXPECT_EQ(Slurp(decoy), "decoy");
+    EXPECT_EQ(Shell("\"$K\" check " + Q(raw)).status, 0);
+}
