@@ -7,9 +7,11 @@
 #include "view/Painting.h"
 #include "view/Renderer.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -19,9 +21,11 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -29,7 +33,11 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <cmath>
+#include <cstring>
+#include <dirent.h>
+#include <limits>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace kv;
 
@@ -249,6 +257,26 @@ public:
     }
 };
 
+// The comment memo takes plain text only. Qt 6.4's text control reads the
+// first format of what is pasted without looking whether there is one, and an
+// X clipboard that nobody owns (a fresh session, or its owner has quit) has
+// none: Ctrl+V, Shift+Insert or a middle click would crash it. Only text
+// reaches it, always with a format.
+class TMemo : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (source == nullptr || !source->hasText()) {
+            return;
+        }
+        QMimeData text;
+        text.setText(source->text());
+        QPlainTextEdit::insertFromMimeData(&text);
+    }
+};
+
 QStyle* NarrowArrowStyle() {
     static TComboStyle* style = [] {
         auto* s = new TComboStyle(QApplication::style()->name());
@@ -347,6 +375,8 @@ void TForm1::BuildControls() {
         QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
         QObject::disconnect(c->lineEdit(), &QLineEdit::returnPressed, c, nullptr);
         c->setMaxVisibleItems(12);
+        // A map file may bring texts of any length; Qt would cut them at 32767.
+        c->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
         c->addItems(items);
         c->setEditText(text);
         c->setGeometry(x, y, w, h);
@@ -355,6 +385,7 @@ void TForm1::BuildControls() {
     auto edit = [](QWidget* parent, const char* name, int x, int y, int w, int h) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(std::numeric_limits<int>::max());
         e->setGeometry(x, y, w, h);
         return e;
     };
@@ -410,7 +441,7 @@ void TForm1::BuildControls() {
     GroupBox1 = new QGroupBox(QString::fromUtf8("Komentář"), Panel2);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(1, 308, 111, 93);
-    Memo1 = new QPlainTextEdit(GroupBox1);
+    Memo1 = new TMemo(GroupBox1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFrameStyle(QFrame::NoFrame);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -568,25 +599,122 @@ void TForm1::PaintCell(int ci, int ri) {
 
 namespace {
 
+struct GridBuffer {
+    Grid grid;
+};
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Texts larger than these take Qt's fields and memo seconds to lay out (a
+// long unbroken word in the wrapping memo costs time by its square); such a
+// map is refused with a message instead of freezing the editor.
+constexpr std::size_t MaxShownFieldBytes = 512 * 1024;
+constexpr std::size_t MaxShownDescription = 32 * 1024; // characters, a line end counting one
+
+void CheckShowable(const MapFields& f) {
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"name", &f.name},   {"width", &f.width},   {"height", &f.height}, {"speed", &f.speed},
+        {"limit", &f.limit}, {"author", &f.author}, {"min", &f.min},       {"max", &f.max}};
+    for (const auto& [tag, text] : texts) {
+        if (text->size() > MaxShownFieldBytes) {
+            throw UserError("Mapu nelze zobrazit: text <" + std::string(tag) + "> ma " +
+                            std::to_string(text->size()) + " znaku, editor ukaze nejvyse " +
+                            std::to_string(MaxShownFieldBytes) + "!");
+        }
+    }
+    const std::size_t description = f.description.bytes() + f.description.size();
+    if (description > MaxShownDescription) {
+        throw UserError("Mapu nelze zobrazit: popis ma " + std::to_string(description) +
+                        " znaku, editor ukaze nejvyse " + std::to_string(MaxShownDescription) +
+                        "!");
+    }
+}
+
+} // namespace
+
+std::string FileSystemPath(const QString& name) {
+    const QByteArray encoded = QFile::encodeName(name);
+    if (!name.contains(QChar::ReplacementCharacter)) {
+        return encoded.toStdString();
+    }
+    // Qt decodes a name whose bytes are no valid text in the locale with
+    // replacement characters, and encoding that back names another file. Each
+    // such part of the path is looked up among its folder's entries instead.
+    // Qt's dialogs hold nothing better to go by.
+    std::string path = name.startsWith(QLatin1Char('/')) ? "/" : "";
+    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        std::string part = QFile::encodeName(parts[i]).toStdString();
+        if (parts[i].contains(QChar::ReplacementCharacter)) {
+            if (DIR* dir = ::opendir(path.empty() ? "." : path.c_str())) {
+                int matches = 0;
+                std::string found;
+                // An entry whose name really holds U+FFFD looks the same: the
+                // one whose bytes are no text is the one Qt had to decode.
+                while (const dirent* entry = ::readdir(dir)) {
+                    const QString decoded = QFile::decodeName(entry->d_name);
+                    if (decoded == parts[i] && QFile::encodeName(decoded) != entry->d_name) {
+                        ++matches;
+                        found = entry->d_name;
+                    }
+                }
+                ::closedir(dir);
+                if (matches == 1) {
+                    part = found;
+                }
+            }
+        }
+        path += part;
+        if (i + 1 < parts.size() || name.endsWith(QLatin1Char('/'))) {
+            path += '/';
+        }
+    }
+    return path;
+}
+
+namespace {
+
 // The map file dialogs: one filter, no default extension. The filter takes
-// ".XML" in any letter case, as map files on Linux are often ".xml". Returns
-// the chosen path, or nothing when cancelled.
+// ".XML" in any letter case, as map files on Linux are often ".xml". Each
+// command keeps its dialog, a child of the window, for the whole run: every
+// new dialog left 20 to 40 KB behind in Qt, most of it in the pixmap cache,
+// which keeps the drawn pictures of each dialog's own icons under keys no
+// later dialog asks for. Returns the chosen path, or nothing when cancelled.
 std::optional<QString> AskMapFile(QWidget* parent, const char* name, const QString& title,
                                   QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, title);
-    dialog.setObjectName(QString::fromLatin1(name));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(mode);
-    // Opening accepts names of missing files (LoadMap says so); saving never
-    // asks about overwriting here (SaveMap asks itself).
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilter(QStringLiteral("Tarvo XML (*.[Xx][Mm][Ll])"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const QString objectName = QString::fromLatin1(name);
+    auto* dialog = parent->findChild<QFileDialog*>(objectName, Qt::FindDirectChildrenOnly);
+    if (dialog == nullptr) {
+        dialog = new QFileDialog(parent, title);
+        dialog->setObjectName(objectName);
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setAcceptMode(mode);
+        // Opening accepts names of missing files (LoadMap says so); saving
+        // never asks about overwriting here (SaveMap asks itself).
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        dialog->setNameFilter(QStringLiteral("Tarvo XML (*.[Xx][Mm][Ll])"));
+    }
+    QPointer<QFileDialog> guard(dialog);
+    const int result = dialog->exec();
+    if (guard.isNull()) {
         return std::nullopt;
     }
-    return dialog.selectedFiles().constFirst();
+    // The name field's list of completions outlives the dialog's closing
+    // (and may pop up late, when a folder it waited for is read): left
+    // open, it would take every key and click from the window.
+    if (auto* completer = dialog->findChild<QCompleter*>()) {
+        completer->setCompletionPrefix(QString());
+        completer->popup()->hide();
+    }
+    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog->selectedFiles().constFirst();
 }
 
 } // namespace
@@ -608,7 +736,7 @@ void TForm1::Konec1Click() {
     close();
 }
 
-MapFields TForm1::CurrentFields() const {
+MapFields TForm1::CurrentFields(bool withDescription) const {
     MapFields f;
     f.name = FieldText(Edit1);
     f.width = FieldText(ComboX);
@@ -618,7 +746,9 @@ MapFields TForm1::CurrentFields() const {
     f.author = FieldText(Edit2);
     f.min = FieldText(ComboBox5);
     f.max = FieldText(ComboBox6);
-    f.description = MemoLines();
+    if (withDescription) {
+        f.description = MemoLines();
+    }
     return f;
 }
 
@@ -639,14 +769,14 @@ void TForm1::ShowFields(const MapFields& f) {
     Memo1->setPlainText(lines.join(QLatin1Char('\n')));
 }
 
-std::vector<std::string> TForm1::MemoLines() const {
+TextLines TForm1::MemoLines() const {
     // Lay the text out as the memo shows it, whether or not it has been
     // shown or is scrolled: each displayed line is one line.
     const QTextDocument* doc = Memo1->document();
     const qreal width = Memo1->contentsRect().width() - 2 * doc->documentMargin();
     QTextOption option = doc->defaultTextOption();
     option.setWrapMode(Memo1->wordWrapMode());
-    std::vector<std::string> lines;
+    TextLines lines;
     const QString text = Memo1->toPlainText();
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
@@ -670,7 +800,8 @@ std::vector<std::string> TForm1::MemoLines() const {
 }
 
 void TForm1::SaveMap(const QString& fileName) {
-    if (QFileInfo::exists(fileName)) {
+    const std::string path = FileSystemPath(fileName);
+    if (Exists(path)) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
                         QString::fromUtf8("Chcete přepsat soubor ") + fileName +
                             QStringLiteral(" ?"),
@@ -687,27 +818,35 @@ void TForm1::SaveMap(const QString& fileName) {
             return;
         }
     }
-    const std::string bytes = BuildMapFile(CurrentFields(), MapGrid);
-    WriteFileSafely(QFile::encodeName(fileName).toStdString(), bytes);
+    SaveMapFile(path, CurrentFields(), MapGrid);
     SetFileName(fileName);
 }
 
 void TForm1::LoadMap(const QString& fileName) {
-    if (!QFileInfo::exists(fileName)) {
+    const std::string path = FileSystemPath(fileName);
+    if (!Exists(path)) {
         ShowError(this, QStringLiteral("Soubor ") + fileName +
                             QStringLiteral(" neexistuje, nebo nejde otevrit!"));
         return;
     }
-    const std::string bytes = ReadFileBytes(QFile::encodeName(fileName).toStdString());
-    SetFileName(fileName);
-    MapFields fields = CurrentFields();
+    const std::string bytes = ReadFileBytes(path);
+    // Read into a grid of its own first: a map the window cannot show is
+    // refused before anything changes.
+    const auto read = std::make_unique<GridBuffer>();
+    MapFields fields = CurrentFields(false);
+    std::exception_ptr failed;
     try {
-        ApplyMapBytes(bytes, MapGrid, fields);
-    } catch (...) {
-        ShowFields(fields); // what was read before the failure stays
-        throw;
+        ApplyMapBytes(bytes, read->grid, fields);
+    } catch (const ConvertError&) {
+        failed = std::current_exception(); // what was read before it stays
     }
+    CheckShowable(fields);
+    SetFileName(fileName);
+    std::copy_n(&read->grid[0][0], GridExtent * GridExtent, &MapGrid[0][0]);
     ShowFields(fields);
+    if (failed) {
+        std::rethrow_exception(failed);
+    }
     RedrawMap();
 }
 

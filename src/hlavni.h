@@ -110,7 +110,7 @@ public:
     void LoadMap(const QString& fileName);
 
     // The description as the memo shows it: one entry per displayed line.
-    std::vector<std::string> MemoLines() const;
+    kv::TextLines MemoLines() const;
 
     const QImage& surface() const { return surface_; }
 
@@ -163,7 +163,8 @@ private:
     void BindEvents();
     void ToolClick(std::uint8_t tool);
     void LimitSizeField(QComboBox* field);
-    kv::MapFields CurrentFields() const;
+    // The field texts, and the memo's lines unless told otherwise.
+    kv::MapFields CurrentFields(bool withDescription = true) const;
     void ShowFields(const kv::MapFields& fields);
     // Runs a handler; an error it raises ends it and reaches the error
     // display, and the editor goes on.
@@ -180,6 +181,11 @@ std::string FieldText(const QComboBox* field);
 std::string FieldText(const QLineEdit* field);
 void SetFieldText(QComboBox* field, const std::string& text);
 void SetFieldText(QLineEdit* field, const std::string& text);
+
+// The bytes naming a file the dialogs or the user gave as text, passed to the
+// system unchanged; names that are no valid text in the locale are found
+// among their folder's entries.
+std::string FileSystemPath(const QString& name);
 
 // The editor's own error box: "Error", error icon, one "OK".
 void ShowError(QWidget* parent, const QString& message);

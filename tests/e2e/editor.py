@@ -24,6 +24,7 @@ FIELDS = {
     "ComboBox1": (8, 112, 97, 21),
     "Edit1": (8, 152, 97, 19),
     "Edit2": (8, 189, 97, 19),
+    "Memo1": (3, 323, 107, 76),  # below the first size of the window
 }
 STATUS_BAR_HEIGHT = 19
 
@@ -110,6 +111,11 @@ class Editor:
         box = FIELDS[field]
         self.x.focus(self.window)
         self.x.click(*self.on_screen(box[0] + 10, box[1] + box[3] // 2))
+
+    def resize(self, height: int):
+        """Makes the area below the menu bar `height` pixels high, as a user
+        drags the window's edge."""
+        self.x.xdotool("windowsize", "--sync", self.window, CLIENT_SIZE[0], self.menu + height)
 
     def replace_text(self, field: str, text: str):
         """Selects the whole text of a field and types `text`."""

@@ -30,7 +30,6 @@ HEADER = [
 FOOTER_PROPERTIES = [
     b"<speed>3</speed>",
     b"<limit>4</limit>",
-    b"<description></description>",
     b"<author></author>",
     b"<min>0</min>",
     b"<max>100</max>",
@@ -38,11 +37,13 @@ FOOTER_PROPERTIES = [
 ]
 
 
-def map_file(width: int, height: int, cells: dict) -> bytes:
-    """A map file with the start-up property texts; `cells` maps (column,
-    row) to (terrain, army name, count); other cells are plain grass."""
+def map_file(width: int, height: int, cells: dict, description: bytes) -> bytes:
+    """A map file with the start-up property texts and a one-line
+    description; `cells` maps (column, row) to (terrain, army name, count);
+    other cells are plain grass."""
     lines = HEADER + [b"<width>%d</width>" % width, b"<height>%d</height>" % height]
-    lines += FOOTER_PROPERTIES
+    lines += FOOTER_PROPERTIES[:2] + [b"<description>" + description, b"</description>"]
+    lines += FOOTER_PROPERTIES[2:]
     for row in range(1, height + 1):
         for column in range(1, width + 1):
             t, name, count = cells.get((column, row), (0, b"", b""))
@@ -105,6 +106,14 @@ def scenario(x: XServer, ed: Editor, workdir: str, kvmap: str):
     ed.replace_text("ComboX", "12")
     ed.wait_map_width(12)
 
+    # A comment, in the memo below the window's first size. Nobody owns the
+    # clipboard of a fresh X server: pasting from it adds nothing, and the
+    # program goes on.
+    ed.resize(430)
+    ed.click_field("Memo1")
+    ed.x.key("ctrl+v")
+    ed.x.type("Ok")
+
     path = os.path.join(workdir, "map.xml")
     ed.file_dialog("ctrl+s", "Uložit mapu", path)
     ed.x.wait_window(TITLE + path)
@@ -116,7 +125,7 @@ def scenario(x: XServer, ed: Editor, workdir: str, kvmap: str):
         (3, 4): (1, b"", b""),
         (5, 5): (3, b"", b""),
     }
-    expected = map_file(12, 10, cells)
+    expected = map_file(12, 10, cells, b"Ok")
     expect_bytes(path, expected)
 
     # Three columns, then the saved map again through the open dialog.
@@ -174,6 +183,9 @@ def main() -> int:
             except Exception as shot:  # noqa: BLE001
                 print(f"e2e: no screenshot: {shot}", file=sys.stderr)
         if ed is not None:
+            if ed.program.proc.poll() is not None:
+                print(f"e2e: the editor had ended, status {ed.program.proc.returncode}",
+                      file=sys.stderr)
             print("editor output:\n" + ed.program.output(), file=sys.stderr)
         return 1
     finally:

@@ -1,11 +1,16 @@
 #include "WindowFixture.h"
 
 #include "model/Cp1250.h"
+#include "model/Errors.h"
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 
 using namespace kv;
 
@@ -152,4 +157,117 @@ TEST_F(WindowTest, OpenFailingHalfWayKeepsWhatWasRead) {
     EXPECT_EQ(form->ComboX->currentText(), QStringLiteral("1x"));
     EXPECT_EQ(form->Edit2->text(), QStringLiteral("kept"));
     EXPECT_EQ(form->Im->size(), QSize(200, 200)); // not redrawn
+}
+
+namespace {
+// By the path's bytes: QFile would decode them and write another file.
+void WriteBytes(const QByteArray& path, const QByteArray& bytes) {
+    std::ofstream(path.toStdString(), std::ios::binary).write(bytes.data(), bytes.size());
+}
+QByteArray ReadBytes(const QByteArray& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return QByteArray::fromStdString({std::istreambuf_iterator<char>(in), {}});
+}
+} // namespace
+
+// Qt's fields cut texts at 32,767 characters by default; a map brings any.
+TEST_F(WindowTest, FieldsHoldLongTexts) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.XML"));
+    const std::string name(40000, 'n');
+    SetFieldText(form->Edit1, name);
+    // Leading spaces are valid in a size: 40,000 of them, then "3".
+    Paste(form->ComboX, QString(40000, QLatin1Char(' ')) + QStringLiteral("3"));
+    EXPECT_EQ(form->ComboX->currentText().size(), 40001);
+    EXPECT_EQ(form->Im->size(), QSize(60, 200));
+    form->SaveMap(path);
+    const QByteArray bytes = ReadAll(path);
+    EXPECT_TRUE(bytes.contains("<name>" + QByteArray::fromStdString(name) + "</name>"));
+    EXPECT_TRUE(bytes.contains("<width>" + QByteArray(40000, ' ') + "3</width>"));
+}
+
+// A file name whose bytes are no valid UTF-8 comes from Qt with replacement
+// characters; the editor still opens and saves that very file, not the file
+// the replacement characters would name.
+TEST_F(WindowTest, NamesThatAreNoTextOpenAndSaveTheirOwnFile) {
+    QTemporaryDir dir;
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/mapa\x9a.XML";
+    const QByteArray decoy = QFile::encodeName(dir.path()) + "/mapa\xEF\xBF\xBD.XML";
+    WriteBytes(raw, "<width>3</width>");
+    WriteBytes(decoy, "<width>7</width>");
+    const QString shown = QFile::decodeName(raw);
+    ASSERT_TRUE(shown.contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(FileSystemPath(shown), raw.toStdString());
+
+    form->LoadMap(shown);
+    EXPECT_EQ(form->ComboX->currentText(), QStringLiteral("3"));
+    SeenBox seen;
+    AnswerNextBox(seen, QStringLiteral("&Yes"));
+    form->SaveMap(shown);
+    EXPECT_EQ(seen.title, QStringLiteral("Confirm"));
+    EXPECT_TRUE(ReadBytes(raw).startsWith("<?xml"));
+    EXPECT_EQ(ReadBytes(decoy), QByteArray("<width>7</width>"));
+}
+
+// Texts the fields and the memo could not lay out in time are refused
+// before anything changes, not shown after minutes.
+TEST_F(WindowTest, MapsTooLargeToShowAreRefusedBeforeAnythingChanges) {
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool opens;
+    } cases[] = {
+        {"a description of 32,768 characters",
+         "<description>" + QByteArray(16384 * 3, 'x').replace("xxx", "x\r\n") +
+             "</description><width>4</width><x>",
+         true},
+        {"one character more", "<description>" + QByteArray(32768, 'x') + "</description><x>",
+         false},
+        {"millions of empty lines",
+         "<description>" + QByteArray(64 * 1024 * 1024 - 32, '\n').replace("\n\n", "\r\n") +
+             "</description><x>",
+         false},
+        {"a name of 600,000 characters", "<name>" + QByteArray(600000, 'n') + "</name><x>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("big.XML"));
+        WriteBytes(QFile::encodeName(path), c.bytes);
+        form->SetFileName(QStringLiteral("bez nazvu"));
+        SetFieldText(form->ComboX, "10");
+        form->Memo1->setPlainText(QStringLiteral("kept"));
+        MapGrid[2][2].kind = KindZed;
+        if (c.opens) {
+            form->LoadMap(path);
+            EXPECT_EQ(form->ComboX->currentText(), QStringLiteral("4"));
+            EXPECT_EQ(form->MemoLines().size(), 16384u);
+            continue;
+        }
+        try {
+            form->LoadMap(path);
+            ADD_FAILURE() << "opened";
+        } catch (const UserError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Mapu nelze zobrazit")) << e.what();
+        }
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - bez nazvu"));
+        EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("kept"));
+        EXPECT_EQ(MapGrid[2][2].kind, KindZed);
+    }
+}
+
+// A pipe with no writer once froze the window in its open; a pipe as the
+// save target was replaced by a file. Both now fail at once and change
+// nothing.
+TEST_F(WindowTest, APipeIsNeitherOpenedNorReplaced) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.XML"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    EXPECT_THROW(form->LoadMap(fifo), UserError);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - bez nazvu"));
+    SeenBox seen;
+    AnswerNextBox(seen, QStringLiteral("&Yes"));
+    EXPECT_THROW(form->SaveMap(fifo), UserError);
+    EXPECT_TRUE(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - bez nazvu"));
 }
