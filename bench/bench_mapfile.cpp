@@ -60,6 +60,25 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// The limit of opening: the file read whole into a buffer of its size, and
+// one memchr scan for every "<".
+void ReadAndScan(const std::string& path, std::string& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t got = 0;
+    for (ssize_t n; (n = ::read(fd, buffer.data() + got, buffer.size() - got)) > 0;) {
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const char* p = buffer.data();
+    const char* const end = p + got;
+    std::size_t tags = 0;
+    while (const void* lt = std::memchr(p, '<', static_cast<std::size_t>(end - p))) {
+        p = static_cast<const char*>(lt) + 1;
+        ++tags;
+    }
+    benchmark::DoNotOptimize(tags);
+}
+
 // Times the limit and the work in turn in every iteration, so both see the
 // same machine; the benchmark's own time is the work's.
 template <class Limit, class Work>
@@ -90,20 +109,7 @@ void BM_OpenMap100(benchmark::State& state) {
     std::string buffer(bytes.size(), '\0');
 
     Compare(
-        state,
-        [&] {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-            ::close(fd);
-            const char* p = buffer.data();
-            const char* const end = p + got;
-            std::size_t tags = 0;
-            while (const void* lt = std::memchr(p, '<', static_cast<std::size_t>(end - p))) {
-                p = static_cast<const char*>(lt) + 1;
-                ++tags;
-            }
-            benchmark::DoNotOptimize(tags);
-        },
+        state, [&] { ReadAndScan(path, buffer); },
         [&] {
             kv::LoadMapFile(path, into->grid, into->fields);
             benchmark::DoNotOptimize(into->grid[100][100]);
@@ -190,23 +196,7 @@ void OpenWorstCase(benchmark::State& state, bool check) {
     std::string buffer(kv::MaxMapFileBytes, '\0');
     std::size_t peak = 0;
     Compare(
-        state,
-        [&] {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            std::size_t got = 0;
-            for (ssize_t n; (n = ::read(fd, buffer.data() + got, buffer.size() - got)) > 0;) {
-                got += static_cast<std::size_t>(n);
-            }
-            ::close(fd);
-            const char* p = buffer.data();
-            const char* const end = p + got;
-            std::size_t tags = 0;
-            while (const void* lt = std::memchr(p, '<', static_cast<std::size_t>(end - p))) {
-                p = static_cast<const char*>(lt) + 1;
-                ++tags;
-            }
-            benchmark::DoNotOptimize(tags);
-        },
+        state, [&] { ReadAndScan(path, buffer); },
         [&] {
             std::ofstream("/proc/self/clear_refs") << "5";
             const std::size_t before = PeakResident();
