@@ -3,6 +3,7 @@
 // scan for every "<"; for saving, the bare safe-save sequence (a temporary
 // file, one write, fsync, rename). They work in a tmpfs folder when there is
 // one, where fsync costs nothing, so no figure includes a disk flush.
+#include "PeakMemory.h"
 #include "mapfile/MapFile.h"
 #include "model/Errors.h"
 
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <unistd.h>
@@ -156,33 +156,12 @@ BENCHMARK(BM_SaveMap100)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// Peak resident memory since the last reset, in bytes.
-std::size_t PeakResident() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stoul(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
-}
-
 // The worst files within the reader's limit: a description of 32 million
 // empty lines, and nothing but "<". Opened as the editor's core and as
 // `kvmap check` read them, against reading the file and scanning it once;
 // peak_MiB is the memory they take beyond the file's own bytes.
 std::string WorstCase(int which) {
-    const std::size_t size = kv::MaxMapFileBytes;
-    if (which == 1) {
-        return std::string(size, '<');
-    }
-    std::string bytes = "<description>";
-    bytes.reserve(size);
-    while (bytes.size() + 2 + 18 <= size) {
-        bytes += "\r\n";
-    }
-    bytes += "</description><x>";
-    return bytes;
+    return which == 1 ? std::string(kv::MaxMapFileBytes, '<') : kvbench::EmptyLinesMap();
 }
 
 void OpenWorstCase(benchmark::State& state, bool check) {
@@ -198,8 +177,8 @@ void OpenWorstCase(benchmark::State& state, bool check) {
     Compare(
         state, [&] { ReadAndScan(path, buffer); },
         [&] {
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const std::size_t before = PeakResident();
+            kvbench::ResetPeakResident();
+            const std::size_t before = kvbench::PeakResident();
             if (check) {
                 auto findings = kv::CheckMapBytes(kv::ReadFileBytes(path));
                 benchmark::DoNotOptimize(findings);
@@ -210,7 +189,7 @@ void OpenWorstCase(benchmark::State& state, bool check) {
                 }
                 benchmark::DoNotOptimize(into->fields.description.size());
             }
-            peak = std::max(peak, PeakResident() - before);
+            peak = std::max(peak, kvbench::PeakResident() - before);
         });
     state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     std::filesystem::remove_all(dir);

@@ -79,9 +79,7 @@ bool SoundFindings(std::string_view bytes) {
         }
         line = f.line;
         for (char c : f.message) {
-            const auto b = static_cast<unsigned char>(c);
-            if (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 ||
-                b == 0x98) {
+            if (kv::IsControlByte(static_cast<unsigned char>(c))) {
                 return false;
             }
         }

@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -33,7 +32,6 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <cmath>
-#include <cstring>
 #include <dirent.h>
 #include <limits>
 #include <optional>
@@ -783,7 +781,7 @@ TextLines TForm1::MemoLines() const {
         const QString& para = paragraphs[p];
         if (para.isEmpty()) {
             if (p + 1 < paragraphs.size()) {
-                lines.emplace_back(); // a final empty line is not listed
+                lines.push_back({}); // a final empty line is not listed
             }
             continue;
         }

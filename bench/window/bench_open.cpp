@@ -4,6 +4,7 @@
 // such a word in time by its square); and a 64 MiB description of empty
 // lines, which is refused. Each includes painting the window afterwards.
 // peak_MiB is the memory the open takes beyond what the window held.
+#include "../PeakMemory.h"
 #include "hlavni.h"
 #include "model/MapModel.h"
 
@@ -18,23 +19,9 @@
 
 namespace {
 
-std::size_t PeakResident() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stoul(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
-}
-
 std::string HardestMap(bool refused) {
     if (refused) {
-        std::string bytes = "<description>";
-        while (bytes.size() + 2 + 18 <= 64u * 1024 * 1024) {
-            bytes += "\r\n";
-        }
-        return bytes + "</description><x>";
+        return kvbench::EmptyLinesMap();
     }
     std::string bytes;
     for (const char* tag : {"name", "width", "height", "speed", "limit", "author", "min", "max"}) {
@@ -57,8 +44,8 @@ void BM_OpenHardestMap(benchmark::State& state) {
         TForm1 form;
         form.show();
         QApplication::processEvents();
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const std::size_t before = PeakResident();
+        kvbench::ResetPeakResident();
+        const std::size_t before = kvbench::PeakResident();
         const auto t0 = std::chrono::steady_clock::now();
         try {
             form.LoadMap(QString::fromStdString(path));
@@ -68,7 +55,7 @@ void BM_OpenHardestMap(benchmark::State& state) {
         QApplication::processEvents();
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        peak = std::max(peak, PeakResident() - before);
+        peak = std::max(peak, kvbench::PeakResident() - before);
     }
     state.counters["peak_MiB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     std::filesystem::remove_all(dir);

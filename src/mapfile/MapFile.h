@@ -80,6 +80,16 @@ struct MapFinding {
     std::string message; // plain English, bytes of the file quoted and escaped
 };
 
+// Bytes a terminal would act on rather than show: the control characters, and
+// the five bytes Windows-1250 leaves undefined, which decode to the control
+// characters of the same number.
+bool IsControlByte(unsigned char b);
+// Map bytes made printable for a terminal or a message: control bytes as \r,
+// \n, \t or \xHH, and a backslash as \\, so that every escape reads one way.
+void AppendEscaped(std::string& out, std::string_view bytes);
+// One byte in that form, whatever byte it is.
+void AppendEscapedByte(std::string& out, unsigned char b);
+
 // At most this many findings are listed per file; any more are only counted.
 constexpr std::size_t MaxMapFindings = 100;
 

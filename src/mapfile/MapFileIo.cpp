@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -24,11 +23,11 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
-    void reset(int fd = -1) {
+    void reset() {
         if (fd_ >= 0) {
             ::close(fd_);
         }
-        fd_ = fd;
+        fd_ = -1;
     }
     // Closes and reports the result: some file systems only report a failed
     // write here.
@@ -160,10 +159,9 @@ int CreateTemporary(const std::string& target, std::string& name) {
             return fd;
         }
         if (errno != EEXIST) {
-            const int err = errno;
-            // A folder that forbids new files forbids the save: the old file
-            // is never written in place.
-            ThrowFor(err == EPERM || err == EROFS ? EACCES : err, target);
+            // A folder that forbids new files forbids the save ("File access
+            // denied"): the old file is never written in place.
+            ThrowFor(errno, target);
         }
     }
     ThrowFor(EEXIST, target);
@@ -281,7 +279,7 @@ void WriteFileSafely(const std::string& path, std::string_view bytes) {
     // Replacing a file is writing it: a file this process may not write keeps
     // its contents, as it would when truncated in place.
     if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-        ThrowFor(errno == EPERM || errno == EROFS ? EACCES : errno, target.path);
+        ThrowFor(errno, target.path);
     }
 
     std::string temporary;

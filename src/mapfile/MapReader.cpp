@@ -223,42 +223,48 @@ void ApplyMapBytes(std::string_view bytes, Grid& grid, MapFields& fields) {
 
 // ---- Checks ----
 
+bool IsControlByte(unsigned char b) {
+    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 || b == 0x98;
+}
+
+void AppendEscapedByte(std::string& out, unsigned char b) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    switch (b) {
+    case '\\':
+        out += "\\\\";
+        break;
+    case '\r':
+        out += "\\r";
+        break;
+    case '\n':
+        out += "\\n";
+        break;
+    case '\t':
+        out += "\\t";
+        break;
+    default:
+        out += "\\x";
+        out += Hex[b >> 4];
+        out += Hex[b & 0xF];
+    }
+}
+
+void AppendEscaped(std::string& out, std::string_view bytes) {
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\\' || IsControlByte(b)) {
+            AppendEscapedByte(out, b);
+        } else {
+            out += c;
+        }
+    }
+}
+
 namespace {
 
 bool IsBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; });
-}
-
-// Bytes a terminal would act on rather than show: the control characters, and
-// the five bytes Windows-1250 leaves undefined, which decode to the control
-// characters of the same number.
-bool IsControl(unsigned char b) {
-    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x83 || b == 0x88 || b == 0x90 || b == 0x98;
-}
-
-// File bytes as message text: control bytes as \r, \n, \t or \xHH, and the
-// backslash doubled so that every escape reads one way.
-void AppendEscaped(std::string& out, std::string_view text) {
-    static constexpr char Hex[] = "0123456789abcdef";
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (IsControl(b)) {
-            out += "\\x";
-            out += Hex[b >> 4];
-            out += Hex[b & 0xF];
-        } else {
-            out += c;
-        }
-    }
 }
 
 // A short, printable excerpt of file bytes for a message: the first 40 bytes

@@ -18,7 +18,7 @@ class TextLines {
 public:
     class const_iterator {
     public:
-        using iterator_category = std::random_access_iterator_tag;
+        using iterator_category = std::forward_iterator_tag;
         using value_type = std::string_view;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
@@ -35,9 +35,6 @@ public:
             const_iterator before = *this;
             ++i_;
             return before;
-        }
-        difference_type operator-(const const_iterator& other) const {
-            return static_cast<difference_type>(i_) - static_cast<difference_type>(other.i_);
         }
         bool operator==(const const_iterator& other) const { return i_ == other.i_; }
 
@@ -74,13 +71,22 @@ public:
 
     // Throws UserError past 4 GiB of text, which no map file can hold.
     void push_back(std::string_view line);
-    void emplace_back(std::string_view line = {}) { push_back(line); }
+    void clear() {
+        text_.clear();
+        ends_.clear();
+    }
     // Adds the lines of `text` split at CR LF; a final CR LF ends the last
     // line rather than opening an empty one, and an empty text adds none.
     void AppendSplitAtCrlf(std::string_view text);
     // Appends every line followed by `end` to `out`.
     void AppendEachEndedBy(std::string& out, std::string_view end) const;
 
+    bool operator==(const TextLines& other) const {
+        return text_ == other.text_ && ends_ == other.ends_;
+    }
+    friend bool operator==(const TextLines& a, const std::vector<std::string>& b);
+
+private:
     // Grows geometrically, so that many small reservations stay linear.
     void reserve(std::size_t lines, std::size_t bytes) {
         if (lines > ends_.capacity()) {
@@ -90,17 +96,7 @@ public:
             text_.reserve(std::max(bytes, 2 * text_.capacity()));
         }
     }
-    void clear() {
-        text_.clear();
-        ends_.clear();
-    }
 
-    bool operator==(const TextLines& other) const {
-        return text_ == other.text_ && ends_ == other.ends_;
-    }
-    friend bool operator==(const TextLines& a, const std::vector<std::string>& b);
-
-private:
     std::string text_;
     std::vector<std::uint32_t> ends_; // end offset of each line in text_
 };

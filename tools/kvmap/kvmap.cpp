@@ -42,31 +42,9 @@ constexpr const char* Help =
 static_assert(kv::MaxMapFindings == 100, "the help names the limit");
 
 // Nothing kvmap prints may hand the terminal a control character (C0, DEL or
-// C1) from a map or a file name: each is shown as \r, \n, \t or \xHH, and a
-// backslash as \\, so that every escape reads one way. \xHH is always a byte
-// of the text: of the file name, or of the Windows-1250 map text.
-void AppendEscape(std::string& out, unsigned char b) {
-    static constexpr char Hex[] = "0123456789abcdef";
-    switch (b) {
-    case '\r':
-        out += "\\r";
-        break;
-    case '\n':
-        out += "\\n";
-        break;
-    case '\t':
-        out += "\\t";
-        break;
-    case '\\':
-        out += "\\\\";
-        break;
-    default:
-        out += "\\x";
-        out += Hex[b >> 4];
-        out += Hex[b & 0xF];
-    }
-}
-
+// C1) from a map or a file name: each is shown escaped, as the map file code
+// escapes it (\r, \xHH, a backslash as \\). \xHH is always a byte of the
+// text: of the file name, or of the Windows-1250 map text.
 bool IsControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
@@ -110,7 +88,7 @@ std::string ShownName(std::string_view name) {
         if (n == 0 || IsControl(c) || c == '\\') {
             // A control character is shown by the bytes that encode it.
             for (std::size_t i = 0; i < std::max<std::size_t>(n, 1); ++i) {
-                AppendEscape(out, static_cast<unsigned char>(name[i]));
+                kv::AppendEscapedByte(out, static_cast<unsigned char>(name[i]));
             }
         } else {
             out.append(name.substr(0, n));
@@ -120,23 +98,16 @@ std::string ShownName(std::string_view name) {
     return out;
 }
 
-// Map texts and editor messages are Windows-1250; the terminal is not. A
-// check finding already escapes the file's bytes, so its backslashes stay.
-std::string Shown(std::string_view bytes, bool escapeBackslash = true) {
-    const QString text = kv::FromCp1250(bytes); // one character per byte
-    QString shown;
-    std::string escape;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (IsControl(c) || (c == '\\' && escapeBackslash)) {
-            escape.clear();
-            AppendEscape(escape, static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]));
-            shown += QLatin1StringView(escape.data(), static_cast<qsizetype>(escape.size()));
-        } else {
-            shown += text.at(i);
-        }
-    }
-    return shown.toLocal8Bit().toStdString();
+// Windows-1250 text in the terminal's encoding.
+std::string ForTerminal(std::string_view text) {
+    return kv::FromCp1250(text).toLocal8Bit().toStdString();
+}
+
+// Map texts and editor messages, escaped, in the terminal's encoding.
+std::string Shown(std::string_view bytes) {
+    std::string escaped;
+    kv::AppendEscaped(escaped, bytes);
+    return ForTerminal(escaped);
 }
 
 int Fail(const std::string& file, const std::string& message) {
@@ -245,7 +216,7 @@ int Check(const Args& args) {
         const std::string name = ShownName(file);
         for (const auto& f : findings) {
             const std::string where = f.line ? name + ":" + std::to_string(f.line) : name;
-            std::printf("%s: %s\n", where.c_str(), Shown(f.message, false).c_str());
+            std::printf("%s: %s\n", where.c_str(), ForTerminal(f.message).c_str());
         }
         if (omitted > 0) {
             std::printf("%s: ... and %zu more finding%s\n", name.c_str(), omitted,

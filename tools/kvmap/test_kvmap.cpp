@@ -1,5 +1,6 @@
 // Runs the built kvmap as a user would and compares what it does with the
 // library it is built on.
+#include "kvmap_test_util.h"
 #include "mapfile/MapFile.h"
 #include "view/Renderer.h"
 
@@ -16,23 +17,11 @@
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out; // stdout and stderr together
-};
+using kvmaptest::Outcome;
 
 // `prefix` goes before the program in the shell command (limits, a timeout).
 Outcome Kvmap(const std::string& args, const std::string& prefix = "") {
-    const std::string command = prefix + "'" + KVMAP_PATH + "' " + args + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    Outcome run{-1, {}};
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
-        run.out.append(chunk, n);
-    }
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return kvmaptest::Shell(prefix + "\"$K\" " + args);
 }
 
 struct Map {

@@ -2,6 +2,7 @@
 // file-size limit, pipes and devices, loops of links, names that are no text.
 // The file that was there always survives a failed save, and the failure is
 // reported, never a success.
+#include "kvmap_test_util.h"
 #include "mapfile/MapFile.h"
 
 #include <gtest/gtest.h>
@@ -20,24 +21,8 @@
 
 namespace {
 
-struct Outcome {
-    int status; // exit status, or 128 + the signal that ended it
-    std::string out;
-};
-
-// Runs a shell command line with kvmap as $K; stdout and stderr together.
-Outcome Shell(const std::string& line) {
-    const std::string command = "K='" KVMAP_PATH "'; " + line + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    Outcome run{-1, {}};
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
-        run.out.append(chunk, n);
-    }
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using kvmaptest::Outcome;
+using kvmaptest::Shell;
 
 std::string Slurp(const std::string& p) {
     std::ifstream in(p, std::ios::binary);

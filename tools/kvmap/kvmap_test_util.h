@@ -1,0 +1,29 @@
+// Runs the built kvmap as a user runs it: through the shell.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace kvmaptest {
+
+struct Outcome {
+    int status;      // exit status; -1 when a signal ended it
+    std::string out; // stdout and stderr together
+};
+
+// Runs a shell command line in which $K names the built kvmap.
+inline Outcome Shell(const std::string& line) {
+    const std::string command = "K='" KVMAP_PATH "'; " + line + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    Outcome run{-1, {}};
+    char chunk[4096];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+        run.out.append(chunk, n);
+    }
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+} // namespace kvmaptest
