@@ -2,9 +2,9 @@
 
 #include "Vypocet.h"
 #include "mapfile/MapFile.h"
-#include "model/Cp1250.h"
+#include "platform/Cp1250.h"
 #include "model/Errors.h"
-#include "view/Painting.h"
+#include "Painting.h"
 #include "view/Renderer.h"
 
 #include <QAbstractItemView>

@@ -1,4 +1,4 @@
-#include "model/Cp1250.h"
+#include "platform/Cp1250.h"
 #include "model/MapModel.h"
 
 #include <gtest/gtest.h>

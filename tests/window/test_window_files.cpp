@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "model/Cp1250.h"
+#include "platform/Cp1250.h"
 #include "model/Errors.h"
 
 #include <QFile>

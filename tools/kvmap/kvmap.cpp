@@ -3,7 +3,7 @@
 #include "PngFile.h"
 #include "Vypocet.h"
 #include "mapfile/MapFile.h"
-#include "model/Cp1250.h"
+#include "platform/Cp1250.h"
 #include "model/Errors.h"
 #include "view/Renderer.h"
 

@@ -1,4 +1,4 @@
-#include "view/Painting.h"
+#include "Painting.h"
 
 #include "Vypocet.h"
 
