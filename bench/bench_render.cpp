@@ -45,13 +45,17 @@ void BM_RedrawMap(benchmark::State& state) {
     const auto map = MixedMap();
     QImage surface = kv::MakeSurface();
     kv::MapRenderer renderer(surface);
-    renderer.RedrawMap(map->cells, "100", "100", cs); // tiles scaled once, as in the editor
+    // The editor's redraw: the size rule on the field texts, then the drawing.
+    const auto redrawFromTexts = [&] {
+        return renderer.RedrawMap(map->cells, *kv::MapSizeFromTexts("100", "100"), cs);
+    };
+    redrawFromTexts(); // tiles scaled once, as in the editor
     const std::size_t bytes = DrawnBytes(cs);
     std::vector<unsigned char> source(bytes, 0x5A);
     double redraw = 0, copy = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(renderer.RedrawMap(map->cells, "100", "100", cs));
+        benchmark::DoNotOptimize(redrawFromTexts());
         benchmark::ClobberMemory();
         const auto t1 = Clock::now();
         std::memcpy(surface.bits(), source.data(), bytes);

@@ -26,21 +26,14 @@ std::string StatusArmyText(const Grid& grid, int cx, int cy) {
 
 std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t tool, bool mouseHeld,
                                     const PaintFields& fields) {
-    if (!IsNumber(fields.width) || !IsNumber(fields.height)) {
+    const auto size = MapSizeFromTexts(fields.width, fields.height);
+    if (!size) {
         return std::nullopt;
     }
-    const std::int32_t w = StrToInt(fields.width);
-    if (w <= 0) {
+    if (ci < 0 || static_cast<std::int64_t>(ci) + 1 > size->width) {
         return std::nullopt;
     }
-    const std::int32_t h = StrToInt(fields.height);
-    if (h <= 0) {
-        return std::nullopt;
-    }
-    if (ci < 0 || static_cast<std::int64_t>(ci) + 1 > w) {
-        return std::nullopt;
-    }
-    if (ri < 0 || static_cast<std::int64_t>(ri) + 1 > h) {
+    if (ri < 0 || static_cast<std::int64_t>(ri) + 1 > size->height) {
         return std::nullopt;
     }
     // From here on every failure is dropped without a message.

@@ -1,6 +1,6 @@
-// What the mouse does to the map: the pointer's cell, the status texts and
-// the painting of one cell, without a window. The window delivers the events
-// and draws what PaintCell returns.
+// The window's core logic, what the mouse does to the map: the pointer's
+// cell, the status texts and the painting of one cell, without a window. The
+// window delivers the events and draws what PaintCell returns.
 #pragma once
 
 #include "model/MapModel.h"
@@ -40,9 +40,9 @@ struct CellToDraw {
     TileChoice tile;
 };
 
-// Applies `tool` to the cell (ci + 1, ri + 1) while `mouseHeld`. Checks the
-// size texts first: a text that passes IsNumber but is no integer throws
-// ConvertError; everything after the cell is found to be on the map fails
+// Applies `tool` to the cell (ci + 1, ri + 1) while `mouseHeld`. Applies the
+// size rule to the size texts first (MapSizeFromTexts, which may throw
+// ConvertError); everything after the cell is found to be on the map fails
 // silently. Returns the cell to redraw, if any.
 std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t tool, bool mouseHeld,
                                     const PaintFields& fields);

@@ -161,6 +161,21 @@ std::int32_t StrToInt(std::string_view text) {
     return value;
 }
 
+std::optional<MapSize> MapSizeFromTexts(std::string_view widthText, std::string_view heightText) {
+    if (!IsNumber(widthText) || !IsNumber(heightText)) {
+        return std::nullopt;
+    }
+    const std::int32_t w = StrToInt(widthText);
+    if (w <= 0) {
+        return std::nullopt;
+    }
+    const std::int32_t h = StrToInt(heightText);
+    if (h <= 0) {
+        return std::nullopt;
+    }
+    return MapSize{w, h};
+}
+
 std::string ShowErrorLabel(std::string_view message) { return ReplaceChar(message, '&', "&&"); }
 
 std::string LabelShownText(std::string_view label) {

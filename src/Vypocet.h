@@ -2,7 +2,11 @@
 // single-byte Windows-1250 strings.
 #pragma once
 
+#include "model/MapModel.h"
+
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +30,21 @@ std::int32_t StrToInt(std::string_view text);
 
 // Like StrToInt, but reports failure instead of throwing.
 bool TryStrToInt(std::string_view text, std::int32_t& value);
+
+// A map's size as its width and height texts give it, each at least 1 and
+// possibly far beyond the grid.
+struct MapSize {
+    std::int32_t width;
+    std::int32_t height;
+    // The columns and rows of it the grid holds.
+    int columns() const { return std::min<std::int32_t>(width, GridMax); }
+    int rows() const { return std::min<std::int32_t>(height, GridMax); }
+};
+
+// The size rule, as the editor applies it before drawing or painting: both
+// texts must pass IsNumber; then the width is converted (ConvertError) and must
+// be above 0, then the height likewise. Nothing when a text stops it silently.
+std::optional<MapSize> MapSizeFromTexts(std::string_view widthText, std::string_view heightText);
 
 // The label text ShowError hands its dialog: every "&" doubled, so that the
 // dialog, which takes a single "&" as an access-key marker, shows it plainly.

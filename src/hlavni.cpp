@@ -562,9 +562,9 @@ void TForm1::UpdateToolPalette() {
 }
 
 void TForm1::RedrawMap() {
-    const auto size = renderer_->RedrawMap(MapGrid, FieldText(ComboX), FieldText(ComboY), CellSize);
-    if (size) {
-        Im->resize(*size); // already within a widget's largest size
+    if (const auto size = MapSizeFromTexts(FieldText(ComboX), FieldText(ComboY))) {
+        // Already within a widget's largest size.
+        Im->resize(renderer_->RedrawMap(MapGrid, *size, CellSize));
     }
     Im->update();
 }

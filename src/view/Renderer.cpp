@@ -2,8 +2,6 @@
 // redraw, onto a QImage surface.
 #include "view/Renderer.h"
 
-#include "Vypocet.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -288,21 +286,9 @@ void MapRenderer::DrawCell(const Grid& grid, int x, int y, std::uint16_t cs) {
     }
 }
 
-std::optional<QSize> MapRenderer::RedrawMap(const Grid& grid, std::string_view widthText,
-                                            std::string_view heightText, std::uint16_t cs) {
-    if (!IsNumber(widthText) || !IsNumber(heightText)) {
-        return std::nullopt;
-    }
-    const std::int32_t w = StrToInt(widthText);
-    if (w <= 0) {
-        return std::nullopt;
-    }
-    const std::int32_t h = StrToInt(heightText);
-    if (h <= 0) {
-        return std::nullopt;
-    }
-    DrawCells(grid, std::min(w, GridMax), std::min(h, GridMax), cs);
-    return MapImageSize(w, h, cs);
+QSize MapRenderer::RedrawMap(const Grid& grid, MapSize size, std::uint16_t cs) {
+    DrawCells(grid, size.columns(), size.rows(), cs);
+    return MapImageSize(size.width, size.height, cs);
 }
 
 void MapRenderer::DrawCells(const Grid& grid, int columns, int rows, std::uint16_t cs) {

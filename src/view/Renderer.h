@@ -2,6 +2,7 @@
 // editor window (RedrawMap and PaintCell) and by `kvmap render`.
 #pragma once
 
+#include "Vypocet.h"
 #include "model/MapModel.h"
 
 #include <QImage>
@@ -10,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace kv {
 
@@ -104,19 +104,16 @@ public:
     // kind outside 1..4). x, y in 1..100; any other cell draws nothing.
     void DrawCell(const Grid& grid, int x, int y, std::uint16_t cs);
 
-    // The whole-map redraw: checks the width and height texts (IsNumber, then
-    // the integer conversion, which may throw ConvertError before anything is
-    // drawn; a value <= 0 stops), draws min(W,100) x min(H,100) cells column by
-    // column, and returns the image size W*cs x H*cs (MapImageSize). Returns
-    // nothing when it stopped silently.
+    // The whole-map redraw of a map of the given size (see MapSizeFromTexts):
+    // draws its min(W,100) x min(H,100) cells and returns the image size
+    // W*cs x H*cs (MapImageSize).
     // The cell squares are disjoint and nothing can fail once drawing starts,
     // so the order is not observable: the pixels are written row by row of the
     // surface, which gives the same surface as drawing column by column.
-    std::optional<QSize> RedrawMap(const Grid& grid, std::string_view widthText,
-                                   std::string_view heightText, std::uint16_t cs);
+    QSize RedrawMap(const Grid& grid, MapSize size, std::uint16_t cs);
 
     // Draws cells 1..columns x 1..rows of the grid (each at most 100) by the
-    // tile choice rule: RedrawMap's drawing step, without the text checks.
+    // tile choice rule: RedrawMap's drawing step.
     void DrawCells(const Grid& grid, int columns, int rows, std::uint16_t cs);
 
 private:

@@ -1,5 +1,7 @@
-// The tile choice rule, the cell geometry, BrushCopy and RedrawMap,
+// The tile choice rule, the cell geometry, BrushCopy and the redraw after
+// the size rule,
 // checked on the surface's pixels.
+#include "Vypocet.h"
 #include "model/Errors.h"
 #include "model/MapModel.h"
 #include "view/Renderer.h"
@@ -31,6 +33,14 @@ protected:
     Grid& grid = box_->cells;
     QImage surface;
     MapRenderer renderer;
+
+    // The window's redraw: the size rule on the two texts, then the drawing.
+    std::optional<QSize> Redraw(std::string_view w, std::string_view h, std::uint16_t cs) {
+        if (const auto size = MapSizeFromTexts(w, h)) {
+            return renderer.RedrawMap(grid, *size, cs);
+        }
+        return std::nullopt;
+    }
 
     // The redraw done slowly: one BrushCopy per cell, column by column.
     static void ReferenceRedraw(QImage& s, const Grid& g, int w, int h, std::uint16_t cs) {
@@ -230,7 +240,7 @@ TEST(BrushCopy, AtCellSize20TheFrameEdgeIsOnlyTheLastRowAndColumn) {
 }
 
 TEST_F(RendererTest, DefaultTenByTenMap) {
-    const auto size = renderer.RedrawMap(grid, "10", "10", 20);
+    const auto size = Redraw("10", "10", 20);
     ASSERT_TRUE(size);
     EXPECT_EQ(*size, QSize(200, 200));
     for (int i = 0; i < 200; ++i) {
@@ -265,7 +275,7 @@ TEST_F(RendererTest, CellSize2ShowsPixel11OfEachPicture) {
         grid[x][1].unitCount = count;
         ++x;
     }
-    ASSERT_EQ(renderer.RedrawMap(grid, "8", "1", 2), QSize(16, 2));
+    ASSERT_EQ(Redraw("8", "1", 2), QSize(16, 2));
     x = 1;
     for (const auto& [kind, count, picture] : cells) {
         const QRgb want = PictureImage(picture).pixel(1, 1);
@@ -292,7 +302,7 @@ TEST_F(RendererTest, ArmyMarkAndFrameVisibilityByCellSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cs);
         surface = MakeSurface();
-        ASSERT_TRUE(renderer.RedrawMap(grid, "1", "1", c.cs));
+        ASSERT_TRUE(Redraw("1", "1", c.cs));
         const int mark = CountInCell(1, 1, c.cs, MarkYellow);
         EXPECT_GE(mark, c.minMark);
         EXPECT_LE(mark, c.maxMark);
@@ -305,7 +315,7 @@ TEST_F(RendererTest, ArmyMarkAndFrameVisibilityByCellSize) {
 
 TEST_F(RendererTest, CellSize1DrawsNothing) {
     const QImage before = surface.copy();
-    ASSERT_EQ(renderer.RedrawMap(grid, "10", "7", 1), QSize(10, 7));
+    ASSERT_EQ(Redraw("10", "7", 1), QSize(10, 7));
     EXPECT_EQ(surface, before);
 }
 
@@ -313,7 +323,7 @@ TEST_F(RendererTest, CellSize40DrawsOnlyToTheSurfaceEdge) {
     Scatter(7);
     grid[50][50].kind = KindNorm; // the cell under pixel (1999, 1999)
     QImage reference = surface.copy();
-    ASSERT_EQ(renderer.RedrawMap(grid, "100", "100", 40), QSize(4000, 4000));
+    ASSERT_EQ(Redraw("100", "100", 40), QSize(4000, 4000));
     EXPECT_EQ(surface.size(), QSize(2000, 2000));
     ReferenceRedraw(reference, grid, 100, 100, 40);
     EXPECT_EQ(surface, reference);
@@ -331,7 +341,7 @@ TEST_F(RendererTest, SameAsBrushCopyPerCellAtEveryCellSize) {
         SCOPED_TRACE(cs);
         surface = start;
         QImage reference = start;
-        ASSERT_TRUE(renderer.RedrawMap(grid, "100", "100", cs));
+        ASSERT_TRUE(Redraw("100", "100", cs));
         ReferenceRedraw(reference, grid, 100, 100, cs);
         ASSERT_EQ(surface, reference);
 
@@ -364,30 +374,30 @@ TEST_F(RendererTest, SquaresLeftOfOrAboveTheSurfaceAreClipped) {
 }
 
 TEST_F(RendererTest, KindOutside1To4KeepsWhatTheSquareHeld) {
-    ASSERT_TRUE(renderer.RedrawMap(grid, "10", "10", 20));
+    ASSERT_TRUE(Redraw("10", "10", 20));
     const QImage drawn = surface.copy();
     for (std::uint8_t kind : {std::uint8_t(0), std::uint8_t(5), std::uint8_t(255)}) {
         grid[3][4].kind = kind;
         grid[3][4].unitCount = 2;
-        ASSERT_TRUE(renderer.RedrawMap(grid, "10", "10", 20));
+        ASSERT_TRUE(Redraw("10", "10", 20));
         EXPECT_EQ(surface, drawn) << int(kind); // the old grass square stays
     }
     surface = MakeSurface(); // and on a fresh surface it stays white
-    ASSERT_TRUE(renderer.RedrawMap(grid, "10", "10", 20));
+    ASSERT_TRUE(Redraw("10", "10", 20));
     EXPECT_EQ(CountInCell(3, 4, 20, BrushWhite), 400);
 }
 
 TEST_F(RendererTest, ShrinkingHidesSquaresWithoutErasingThem) {
-    ASSERT_TRUE(renderer.RedrawMap(grid, "10", "10", 20));
+    ASSERT_TRUE(Redraw("10", "10", 20));
     const QImage grass = surface.copy();
     for (int x = 6; x <= 10; ++x) {
         for (int y = 1; y <= 10; ++y) {
             grid[x][y].kind = KindZed;
         }
     }
-    ASSERT_EQ(renderer.RedrawMap(grid, "5", "5", 20), QSize(100, 100));
+    ASSERT_EQ(Redraw("5", "5", 20), QSize(100, 100));
     EXPECT_EQ(surface, grass); // columns 6..10 keep their old drawing
-    ASSERT_EQ(renderer.RedrawMap(grid, "10", "10", 20), QSize(200, 200));
+    ASSERT_EQ(Redraw("10", "10", 20), QSize(200, 200));
     EXPECT_EQ(surface.pixel(8 * 20 - 10, 15), KeyBlack); // drawn again from the grid
     EXPECT_EQ(surface.pixel(5 * 20 - 10, 15), grass.pixel(5 * 20 - 10, 15));
 }
@@ -429,12 +439,12 @@ TEST_F(RendererTest, SizeTexts) {
         const QImage before = surface.copy();
         switch (c.outcome) {
         case Silent:
-            EXPECT_FALSE(renderer.RedrawMap(grid, c.w, c.h, c.cs));
+            EXPECT_FALSE(Redraw(c.w, c.h, c.cs));
             EXPECT_EQ(surface, before);
             break;
         case Error:
             try {
-                renderer.RedrawMap(grid, c.w, c.h, c.cs);
+                Redraw(c.w, c.h, c.cs);
                 ADD_FAILURE() << "no conversion error";
             } catch (const ConvertError& e) {
                 EXPECT_EQ(e.text(), c.errorText);
@@ -444,7 +454,7 @@ TEST_F(RendererTest, SizeTexts) {
             EXPECT_EQ(surface, before); // nothing drawn
             break;
         case Drawn: {
-            EXPECT_EQ(renderer.RedrawMap(grid, c.w, c.h, c.cs), c.size);
+            EXPECT_EQ(Redraw(c.w, c.h, c.cs), c.size);
             QImage reference = before;
             ReferenceRedraw(reference, grid, std::min(c.size.width() / c.cs, 100),
                             std::min(c.size.height() / c.cs, 100), c.cs);

@@ -3,14 +3,15 @@
 #include "PngFile.h"
 #include "Vypocet.h"
 #include "mapfile/MapFile.h"
-#include "platform/Cp1250.h"
 #include "model/Errors.h"
+#include "platform/Cp1250.h"
 #include "view/Renderer.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,6 +158,16 @@ std::string Parse(int argc, char** argv, bool zoomAllowed, Args& args) {
     return {};
 }
 
+// The map size the editor would draw: its size rule, with a text the
+// integer conversion rejects counting as nothing to draw.
+std::optional<kv::MapSize> DrawnSize(std::string_view width, std::string_view height) {
+    try {
+        return kv::MapSizeFromTexts(width, height);
+    } catch (const kv::ConvertError&) {
+        return std::nullopt;
+    }
+}
+
 int Render(const Args& args) {
     std::int32_t cs = 0;
     if (!kv::TryStrToInt(args.zoom, cs) || cs < 1 || cs > 0xFFFF) {
@@ -166,18 +177,17 @@ int Render(const Args& args) {
     std::string png;
     try {
         const auto map = Open(file);
-        std::int32_t size[2] = {0, 0};
-        const std::string* texts[2] = {&map->fields.width, &map->fields.height};
-        const char* names[2] = {"width", "height"};
-        for (int i = 0; i < 2; ++i) {
-            // The editor draws only sizes that pass its number test, too.
-            if (!kv::IsNumber(*texts[i]) || !kv::TryStrToInt(*texts[i], size[i]) || size[i] < 1) {
-                return Fail(file, std::string("the map's ") + names[i] + " \"" + *texts[i] +
-                                      "\" is no positive integer: there is nothing to draw");
-            }
+        const std::optional<kv::MapSize> size = DrawnSize(map->fields.width, map->fields.height);
+        if (!size) {
+            // Name the first text that stops the rule on its own.
+            const bool widthStops = !DrawnSize(map->fields.width, "1");
+            const char* name = widthStops ? "width" : "height";
+            const std::string& text = widthStops ? map->fields.width : map->fields.height;
+            return Fail(file, std::string("the map's ") + name + " \"" + text +
+                                  "\" is no positive integer: there is nothing to draw");
         }
-        const std::int64_t px[2] = {std::int64_t{std::min(size[0], kv::GridMax)} * cs,
-                                    std::int64_t{std::min(size[1], kv::GridMax)} * cs};
+        const std::int64_t px[2] = {std::int64_t{size->columns()} * cs,
+                                    std::int64_t{size->rows()} * cs};
         if (px[0] > MaxImageSide || px[1] > MaxImageSide) {
             return Fail(file, "the image would be " + std::to_string(px[0]) + " x " +
                                   std::to_string(px[1]) + " pixels, more than " +
@@ -187,8 +197,7 @@ int Render(const Args& args) {
         QImage surface = kv::MakeSurface(static_cast<int>(px[0]), static_cast<int>(px[1]));
         {
             kv::MapRenderer renderer(surface);
-            renderer.RedrawMap(map->grid, map->fields.width, map->fields.height,
-                               static_cast<std::uint16_t>(cs));
+            renderer.RedrawMap(map->grid, *size, static_cast<std::uint16_t>(cs));
         }
         png = kvmap::EncodePng(surface);
     } catch (const kv::KvError& e) {

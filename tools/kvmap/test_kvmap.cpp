@@ -1,6 +1,7 @@
 // Runs the built kvmap as a user would and compares what it does with the
 // library it is built on.
 #include "kvmap_test_util.h"
+#include "Vypocet.h"
 #include "mapfile/MapFile.h"
 #include "view/Renderer.h"
 
@@ -77,7 +78,8 @@ TEST_F(KvmapTest, RenderMatchesTheRenderersPixels) {
         kv::LoadMapFile(file, opened->grid, opened->fields);
         QImage expected = kv::MakeSurface(10 * cs, 10 * cs);
         kv::MapRenderer renderer(expected);
-        ASSERT_EQ(renderer.RedrawMap(opened->grid, "10", "10", static_cast<std::uint16_t>(cs)),
+        ASSERT_EQ(renderer.RedrawMap(opened->grid, *kv::MapSizeFromTexts("10", "10"),
+                                     static_cast<std::uint16_t>(cs)),
                   QSize(10 * cs, 10 * cs));
 
         const QImage image(QString::fromStdString(png));
