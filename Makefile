@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build run test bench fuzz format clean
+.PHONY: all bootstrap configure build run test bench lint format clean
 
 all: build
 
@@ -27,7 +27,11 @@ bench: build
 	@$(BUILD_DIR)/bench/kv_bench --benchmark_counters_tabular=true
 	@$(BUILD_DIR)/bench/window/kv_window_bench --benchmark_counters_tabular=true
 
-format:
+# Also part of `make test` (CTest lint.format).
+lint: bootstrap
+	@scripts/check-format
+
+format: bootstrap
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:

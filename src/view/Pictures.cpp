@@ -1,5 +1,5 @@
 // The tile pictures and the icon, compiled in through pictures/pictures.qrc.
-#include "view/Renderer.h"
+#include "view/Pictures.h"
 
 #include <QtGlobal>
 

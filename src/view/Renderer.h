@@ -1,9 +1,11 @@
-// Tile pictures and the drawing of the map onto a QImage surface. Used by the
-// editor window (RedrawMap and PaintCell) and by `kvmap render`.
+// The drawing of the map onto a QImage surface: the tile choice rule, the cell
+// geometry, BrushCopy and the renderer. Used by the editor window (RedrawMap
+// and PaintCell) and by `kvmap render`.
 #pragma once
 
 #include "Vypocet.h"
 #include "model/MapModel.h"
+#include "view/Pictures.h"
 
 #include <QImage>
 #include <QRect>
@@ -13,16 +15,6 @@
 #include <optional>
 
 namespace kv {
-
-enum class Picture { Inorm, Ibaz, Isk, Ized, InormA, IbazA, IskA, Ihmyz };
-
-// The picture as compiled into the program (Format_RGB32), loaded from the
-// resource ":/pictures/<name>.bmp" on first use.
-const QImage& PictureImage(Picture p);
-// The resource path of a picture, e.g. ":/pictures/Inorm.bmp".
-const char* PicturePath(Picture p);
-// The window's icon: 32 x 32, 16 colours (":/pictures/icon.bmp", a 4-bit BMP).
-QImage IconImage();
 
 constexpr QRgb KeyBlack = 0xFF000000u;
 constexpr QRgb KeyWhite = 0xFFFFFFFFu;
