@@ -1,7 +1,8 @@
 // Reading a map file whole and saving one safely, on the system calls
 // themselves: every error is taken from the call that failed.
-#include "mapfile/MapFile.h"
+#include "mapfile/MapFileIo.h"
 
+#include "mapfile/MapFile.h"
 #include "model/Errors.h"
 
 #include <algorithm>

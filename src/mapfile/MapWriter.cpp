@@ -15,19 +15,14 @@ namespace {
 
 constexpr std::string_view Crlf = "\r\n";
 
-// The one routine that appends to the file being built.
-void WriteText(std::string& out, std::string_view text) {
-    out.append(text);
-}
-
 void WriteElement(std::string& out, std::string_view tag, std::string_view text) {
-    WriteText(out, "<");
-    WriteText(out, tag);
-    WriteText(out, ">");
-    WriteText(out, text);
-    WriteText(out, "</");
-    WriteText(out, tag);
-    WriteText(out, ">\r\n");
+    out.append("<");
+    out.append(tag);
+    out.append(">");
+    out.append(text);
+    out.append("</");
+    out.append(tag);
+    out.append(">\r\n");
 }
 
 // Cell lines are the bulk of a file: they are put together in a row buffer
@@ -74,20 +69,20 @@ std::string BuildMapFile(const MapFields& fields, const Grid& grid) {
     textBytes += fields.description.bytes() + fields.description.size() * Crlf.size();
     out.reserve(320 + textBytes);
 
-    WriteText(out, "<?xml version=\"1.0\" encoding=\"Windows-1250\" ?>\r\n");
-    WriteText(out, "<world>\r\n");
+    out.append("<?xml version=\"1.0\" encoding=\"Windows-1250\" ?>\r\n");
+    out.append("<world>\r\n");
     WriteElement(out, "name", fields.name);
     WriteElement(out, "width", fields.width);
     WriteElement(out, "height", fields.height);
     WriteElement(out, "speed", fields.speed);
     WriteElement(out, "limit", fields.limit);
-    WriteText(out, "<description>");
+    out.append("<description>");
     fields.description.AppendEachEndedBy(out, Crlf);
-    WriteText(out, "</description>\r\n");
+    out.append("</description>\r\n");
     WriteElement(out, "author", fields.author);
     WriteElement(out, "min", fields.min);
     WriteElement(out, "max", fields.max);
-    WriteText(out, "<class>0</class>\r\n");
+    out.append("<class>0</class>\r\n");
 
     // The height is converted always, the width only when there is a row to
     // write it in. Sizes outside the grid write only what the grid holds; the
@@ -109,10 +104,10 @@ std::string BuildMapFile(const MapFields& fields, const Grid& grid) {
                 p = PutCell(p, grid[x][y], CellIdFor(w, x, y));
             }
             p = Put(p, "\r\n");
-            WriteText(out, std::string_view(row, static_cast<std::size_t>(p - row)));
+            out.append(std::string_view(row, static_cast<std::size_t>(p - row)));
         }
     }
-    WriteText(out, "</world>\r\n");
+    out.append("</world>\r\n");
     return out;
 }
 
