@@ -11,9 +11,6 @@ int main(int argc, char* argv[]) {
     // name is set: Qt would append it to the window's caption.
     QApplication::setApplicationName("KV");
     TForm1 form;
-    Form1 = &form;
     form.show();
-    const int rc = QApplication::exec();
-    Form1 = nullptr;
-    return rc;
+    return QApplication::exec();
 }

@@ -1,204 +1,38 @@
 #include "hlavni.h"
 
+#include "Painting.h"
 #include "Vypocet.h"
 #include "mapfile/MapFile.h"
-#include "platform/Cp1250.h"
 #include "model/Errors.h"
-#include "Painting.h"
+#include "platform/Cp1250.h"
+#include "platform/Dialogs.h"
+#include "platform/FieldText.h"
+#include "platform/FormLayout.h"
 #include "view/Renderer.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QCompleter>
-#include <QFileDialog>
-#include <QFontDatabase>
+#include <QFile>
 #include <QGroupBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPlainTextEdit>
-#include <QPointer>
-#include <QProxyStyle>
 #include <QPushButton>
-#include <QStyleFactory>
-#include <QStyleOptionComplex>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <cmath>
-#include <dirent.h>
 #include <limits>
-#include <optional>
 #include <sys/stat.h>
 
+// kvwindow is a static library: its resources are registered only when asked.
+// Q_INIT_RESOURCE must stand outside any namespace.
+static void InitLayoutResource() {
+    Q_INIT_RESOURCE(hlavni);
+}
+
 using namespace kv;
-
-TForm1* Form1 = nullptr;
-
-// ---------------------------------------------------------------- controls
-
-TPanel::TPanel(QWidget* parent, bool bevel) : QFrame(parent) {
-    // A panel hides what lies beneath it, as Label8 does beneath Panel1; a
-    // plain QFrame would let it show through.
-    setAutoFillBackground(true);
-    if (bevel) {
-        setFrameStyle(QFrame::Panel | QFrame::Raised);
-        setLineWidth(1);
-    }
-}
-
-void TPanel::mouseDoubleClickEvent(QMouseEvent* event) {
-    // Qt hands a double click on a label up to its parent; only one on the
-    // panel's own surface counts.
-    if (childAt(event->position().toPoint()) == nullptr) {
-        emit DblClick();
-    }
-    event->accept();
-}
-
-TPicture::TPicture(QWidget* parent, const QImage& picture, bool transparent) : QWidget(parent) {
-    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    if (transparent && !image.isNull()) {
-        // The colour of the lower-left pixel is not painted.
-        const QRgb key = image.pixel(0, image.height() - 1);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if (line[x] == key) {
-                    line[x] = 0;
-                }
-            }
-        }
-    }
-    pixmap_ = QPixmap::fromImage(image);
-}
-
-void TPicture::setStretch(bool stretch) {
-    if (stretch_ != stretch) {
-        stretch_ = stretch;
-        update();
-    }
-}
-
-void TPicture::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    if (stretch_) {
-        p.drawPixmap(rect(), pixmap_);
-    } else {
-        p.drawPixmap((width() - pixmap_.width()) / 2, (height() - pixmap_.height()) / 2, pixmap_);
-    }
-}
-
-void TPicture::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit Click();
-    }
-}
-
-TImage::TImage(QWidget* parent, const QImage* surface) : QWidget(parent), surface_(surface) {
-    setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
-
-void TImage::paintEvent(QPaintEvent* event) {
-    // Beyond the surface the panel behind shows through.
-    const QRect area = event->rect() & surface_->rect();
-    if (!area.isEmpty()) {
-        QPainter p(this);
-        p.drawImage(area.topLeft(), *surface_, area);
-    }
-}
-
-namespace {
-int PixelOf(qreal coordinate) {
-    return static_cast<int>(std::floor(coordinate));
-}
-} // namespace
-
-void TImage::mousePressEvent(QMouseEvent* event) {
-    emit MouseDown(PixelOf(event->position().x()), PixelOf(event->position().y()));
-}
-
-void TImage::mouseMoveEvent(QMouseEvent* event) {
-    emit MouseMove(PixelOf(event->position().x()), PixelOf(event->position().y()));
-}
-
-void TImage::mouseReleaseEvent(QMouseEvent* event) {
-    emit MouseUp(PixelOf(event->position().x()), PixelOf(event->position().y()));
-}
-
-TStatusBar::TStatusBar(QWidget* parent) : QFrame(parent) {
-    const Qt::Alignment align[] = {Qt::AlignCenter, Qt::AlignCenter,
-                                   Qt::AlignRight | Qt::AlignVCenter};
-    for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(this);
-        label->setObjectName(QStringLiteral("StatusBar1.Panel%1").arg(i));
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setAlignment(align[i]);
-        label->setTextFormat(Qt::PlainText);
-        panels_.push_back(label);
-    }
-}
-
-QString TStatusBar::panelText(int i) const {
-    return panel(i)->text();
-}
-
-void TStatusBar::setPanelText(int i, const QString& text) {
-    panel(i)->setText(text);
-}
-
-void TStatusBar::resizeEvent(QResizeEvent*) {
-    const int h = height();
-    panel(0)->setGeometry(0, 2, 40, h - 2);
-    panel(1)->setGeometry(42, 2, 80, h - 2);
-    panel(2)->setGeometry(124, 2, std::max(0, width() - 124), h - 2);
-}
-
-// ---------------------------------------------------------------- helpers
-
-std::string FieldText(const QComboBox* field) {
-    return ToCp1250(field->currentText());
-}
-std::string FieldText(const QLineEdit* field) {
-    return ToCp1250(field->text());
-}
-void SetFieldText(QComboBox* field, const std::string& text) {
-    field->setEditText(FromCp1250(text));
-}
-void SetFieldText(QLineEdit* field, const std::string& text) {
-    field->setText(FromCp1250(text));
-}
-
-namespace {
-// A modal box with the stop icon and one "OK", the default and the answer to
-// Esc.
-void ShowStopBox(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
-}
-} // namespace
-
-void ShowError(QWidget* parent, const QString& message) {
-    // The doubled "&" keeps an access-key label from swallowing it; the box
-    // shows what such a label would.
-    const std::string shown = LabelShownText(ShowErrorLabel(ToCp1250(message)));
-    ShowStopBox(parent, QStringLiteral("Error"), FromCp1250(shown));
-}
-
-void ShowErrorDisplay(QWidget* parent, const std::string& message) {
-    ShowStopBox(parent, QStringLiteral("KV"), FromCp1250(ErrorDisplayText(message)));
-}
 
 template <class F> void TForm1::Guard(F&& handler) {
     try {
@@ -208,99 +42,183 @@ template <class F> void TForm1::Guard(F&& handler) {
     }
 }
 
+// ---------------------------------------------------------------- the window
+
 namespace {
 
-QStringList NumberList(std::initializer_list<std::pair<int, int>> runs, int step = 1) {
-    QStringList items;
-    for (const auto& [from, to] : runs) {
-        for (int v = from; v <= to; v += step) {
-            items << QString::number(v);
+// The stored layout, read once for every window the program makes.
+const FormLayout& StoredLayout() {
+    static const FormLayout layout = [] {
+        InitLayoutResource();
+        QFile file(QStringLiteral(":/layout/hlavni.layout.json"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            qFatal("The window's layout table is missing");
         }
-    }
-    return items;
-}
-
-QStringList ArmySizeList() {
-    QStringList items = NumberList({{1, 50}});
-    items << NumberList({{52, 80}}, 2);
-    for (int v : {84, 88, 92, 94, 98}) {
-        items << QString::number(v);
-    }
-    items << NumberList({{100, 200}}, 10) << NumberList({{220, 400}}, 20)
-          << NumberList({{450, 1000}}, 50);
-    return items;
-}
-
-// Drop-down fields of 41 pixels must show three digits: a narrow arrow button
-// leaves the text the room the old fields gave it.
-class TComboStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* option, SubControl sc,
-                         const QWidget* widget) const override {
-        if (cc == CC_ComboBox) {
-            const QRect r = option->rect;
-            constexpr int arrow = 13;
-            constexpr int frame = 2;
-            if (sc == SC_ComboBoxArrow) {
-                return QRect(r.right() - arrow - frame + 1, r.top() + frame, arrow,
-                             r.height() - 2 * frame);
-            }
-            if (sc == SC_ComboBoxEditField) {
-                return QRect(r.left() + frame + 1, r.top() + frame,
-                             r.width() - arrow - 2 * frame - 1, r.height() - 2 * frame);
-            }
-        }
-        return QProxyStyle::subControlRect(cc, option, sc, widget);
-    }
-};
-
-// The comment memo takes plain text only. Qt 6.4's text control reads the
-// first format of what is pasted without looking whether there is one, and an
-// X clipboard that nobody owns (a fresh session, or its owner has quit) has
-// none: Ctrl+V, Shift+Insert or a middle click would crash it. Only text
-// reaches it, always with a format.
-class TMemo : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-protected:
-    void insertFromMimeData(const QMimeData* source) override {
-        if (source == nullptr || !source->hasText()) {
-            return;
-        }
-        QMimeData text;
-        text.setText(source->text());
-        QPlainTextEdit::insertFromMimeData(&text);
-    }
-};
-
-QStyle* NarrowArrowStyle() {
-    static TComboStyle* style = [] {
-        auto* s = new TComboStyle(QApplication::style()->name());
-        s->setParent(qApp);
-        return s;
+        return FormLayout(file.readAll());
     }();
-    return style;
+    return layout;
 }
 
-QFont WindowFont() {
-    const QString family = QStringLiteral("MS Sans Serif");
-    QFont font(QFontDatabase::hasFamily(family) ? family : QStringLiteral("Sans Serif"));
-    if (!QFontDatabase::hasFamily(family)) {
-        font.setStyleHint(QFont::SansSerif);
+Picture PictureNamed(const QString& name) {
+    static const std::pair<const char*, Picture> pictures[] = {
+        {"Inorm", Picture::Inorm}, {"Ibaz", Picture::Ibaz},   {"Isk", Picture::Isk},
+        {"Ized", Picture::Ized},   {"Ihmyz", Picture::Ihmyz}, {"InormA", Picture::InormA},
+        {"IbazA", Picture::IbazA}, {"IskA", Picture::IskA},
+    };
+    for (const auto& [text, picture] : pictures) {
+        if (name == QLatin1String(text)) {
+            return picture;
+        }
     }
-    font.setPointSize(8);
-    return font;
+    qFatal("The window's layout names no picture %s", qPrintable(name));
 }
 
 } // namespace
 
-// ---------------------------------------------------------------- the window
+// Makes the controls of the stored layout one at a time, by name: the
+// window's code keeps the order of making, which is the order of stacking
+// and of the focus chain. What the table says is layout; how each kind of
+// control is set up is code.
+class TForm1::Builder {
+public:
+    Builder(const FormLayout& layout, QWidget* client, const QImage* surface)
+        : layout_(layout), surface_(surface) {
+        // The form's own controls lie in its client area.
+        made_.insert(QStringLiteral("Form1"), client);
+    }
+
+    template <class T> T* Make(const char* name) {
+        auto* control = qobject_cast<T*>(MakeControl(layout_.Row(QString::fromLatin1(name))));
+        if (control == nullptr) {
+            qFatal("%s in the window's layout is no %s", name, T::staticMetaObject.className());
+        }
+        return control;
+    }
+
+    QWidget* Made(const QString& name) const {
+        QWidget* control = made_.value(name);
+        if (control == nullptr) {
+            qFatal("%s of the window's layout is not made", qPrintable(name));
+        }
+        return control;
+    }
+
+private:
+    QWidget* MakeControl(const LayoutRow& row);
+    static QComboBox* MakeCombo(QWidget* parent, const LayoutRow& row, const QString& text);
+
+    const FormLayout& layout_;
+    const QImage* surface_;
+    QHash<QString, QWidget*> made_;
+};
+
+QWidget* TForm1::Builder::MakeControl(const LayoutRow& row) {
+    QWidget* parent = Made(row.parent);
+    const QString text = row.text.value_or(QString());
+    const QRect rect = row.rect.value_or(QRect());
+    QWidget* control = nullptr;
+    if (row.kind == u"Label") {
+        auto* l = new QLabel(text, parent);
+        l->setObjectName(row.name);
+        l->setTextFormat(Qt::PlainText);
+        // Labels size themselves to their text, which the stand-in font may
+        // make wider than the stored width, and lie beneath the fields.
+        l->setGeometry(rect.x(), rect.y(),
+                       std::max(rect.width(), l->fontMetrics().horizontalAdvance(text) + 1),
+                       rect.height());
+        l->lower();
+        control = l;
+    } else if (row.kind == u"ComboBox") {
+        control = MakeCombo(parent, row, text);
+    } else if (row.kind == u"Edit") {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(row.name);
+        e->setMaxLength(std::numeric_limits<int>::max());
+        e->setText(text);
+        e->setGeometry(rect);
+        control = e;
+    } else if (row.kind == u"Panel") {
+        auto* p = new TPanel(parent, row.bevel);
+        p->setObjectName(row.name);
+        if (row.rect) {
+            p->setGeometry(rect); // else the window's resize rule places it
+        }
+        control = p;
+    } else if (row.kind == u"StatusBar") {
+        auto* bar = new TStatusBar(parent);
+        bar->setObjectName(row.name);
+        for (int i = 0; i < row.panels.size(); ++i) {
+            bar->setPanelText(i, row.panels[i]);
+        }
+        control = bar;
+    } else if (row.kind == u"Image") {
+        auto* image = new TImage(parent, surface_);
+        image->setObjectName(row.name);
+        image->setGeometry(rect);
+        control = image;
+    } else if (row.kind == u"Picture") {
+        auto* pic = new TPicture(parent, PictureImage(PictureNamed(row.picture)), row.transparent);
+        pic->setObjectName(row.name);
+        pic->setGeometry(rect);
+        control = pic;
+    } else if (row.kind == u"GroupBox") {
+        auto* g = new QGroupBox(text, parent);
+        g->setObjectName(row.name);
+        g->setGeometry(rect);
+        control = g;
+    } else if (row.kind == u"Memo") {
+        auto* m = new TMemo(parent);
+        m->setObjectName(row.name);
+        m->setFrameStyle(QFrame::NoFrame);
+        m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m->setPlainText(text);
+        m->setGeometry(rect);
+        control = m;
+    } else if (row.kind == u"Button") {
+        auto* b = new QPushButton(text, parent);
+        b->setObjectName(row.name);
+        b->setGeometry(rect);
+        control = b;
+    } else {
+        qFatal("%s in the window's layout is of no known kind", qPrintable(row.name));
+    }
+    if (row.hidden) {
+        control->setVisible(false);
+    }
+    if (row.onTop) {
+        control->raise();
+    }
+    made_.insert(row.name, control);
+    return control;
+}
+
+QComboBox* TForm1::Builder::MakeCombo(QWidget* parent, const LayoutRow& row, const QString& text) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(row.name);
+    c->setStyle(NarrowArrowStyle());
+    c->setEditable(true);
+    // The old fields neither completed typed text from their list nor
+    // added confirmed text to it; both would change what handlers see.
+    c->setCompleter(nullptr);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    // Qt also reports leaving the field, or Return, as a pick when the
+    // text matches another item; the old fields did not. Only edits and
+    // real picks from the list run a handler.
+    QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
+    QObject::disconnect(c->lineEdit(), &QLineEdit::returnPressed, c, nullptr);
+    c->setMaxVisibleItems(12);
+    // A map file may bring texts of any length; Qt would cut them at 32767.
+    c->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+    c->addItems(row.items);
+    c->setEditText(text);
+    c->setGeometry(row.rect.value_or(QRect()));
+    return c;
+}
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
-    Form1 = this;
     BuildControls();
     BindEvents();
     FormCreate();
@@ -313,15 +231,53 @@ TForm1::~TForm1() {
         QObject::disconnect(sender, nullptr, this, nullptr);
     }
     qApp->removeEventFilter(this);
-    if (Form1 == this) {
-        Form1 = nullptr;
-    }
 }
 
 void TForm1::BuildControls() {
     setFont(WindowFont());
     setWindowIcon(QPixmap::fromImage(IconImage()));
+    BuildMenu();
 
+    // The client area: Panel1 fills it; Label8 lies beneath Panel1, never
+    // seen; ComboBox4 is stacked above it.
+    Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(Client);
+
+    const FormLayout& layout = StoredLayout();
+    Builder make(layout, Client, &surface_);
+    Label8 = make.Make<QLabel>("Label8");
+    Panel1 = make.Make<TPanel>("Panel1");
+    Panel2 = make.Make<TPanel>("Panel2");
+    Panel3 = make.Make<TPanel>("Panel3");
+    BuildStatusBar(make);
+    BuildMapArea(make);
+    BuildLeftColumn(make);
+    BuildServicePanel(make);
+    // The limit field belongs to the left column but lies on the form,
+    // made last: above Label8 and the panels.
+    ComboBox4 = make.Make<QComboBox>("ComboBox4");
+
+    // Tab order: within the left column, then the limit field.
+    QWidget* previous = nullptr;
+    for (const QString& name : layout.TabOrder()) {
+        QWidget* next = make.Made(name);
+        if (previous != nullptr) {
+            setTabOrder(previous, next);
+        }
+        previous = next;
+    }
+
+    // The form's rectangle gives the window's place and the size of the area
+    // below the menu bar at start; the client area's panels follow its size.
+    Client->installEventFilter(this);
+    qApp->installEventFilter(this);
+    const QRect form = layout.Row(QStringLiteral("Form1")).rect.value_or(QRect());
+    resize(form.width(), form.height() + menuBar()->sizeHint().height());
+    move(form.topLeft());
+}
+
+void TForm1::BuildMenu() {
     auto* menu = menuBar()->addMenu(QStringLiteral("Soubor"));
     menu->setObjectName(QStringLiteral("Soubor1"));
     Otevt1 = menu->addAction(QString::fromUtf8("&Otevřít"));
@@ -339,144 +295,52 @@ void TForm1::BuildControls() {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
+}
 
-    // The client area: Panel1 fills it; Label8 lies beneath Panel1, never
-    // seen; ComboBox4 is stacked above it.
-    Client = new QWidget(this);
-    Client->setObjectName(QStringLiteral("Client"));
-    setCentralWidget(Client);
+void TForm1::BuildStatusBar(Builder& make) {
+    StatusBar1 = make.Make<TStatusBar>("StatusBar1");
+}
 
-    auto label = [](QWidget* parent, const char* name, int x, int y, int w, int h,
-                    const QString& text) {
-        auto* l = new QLabel(text, parent);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        // Labels size themselves to their text, which the stand-in font may
-        // make wider than the stored width, and lie beneath the fields.
-        l->setGeometry(x, y, std::max(w, l->fontMetrics().horizontalAdvance(text) + 1), h);
-        l->lower();
-        return l;
-    };
-    auto combo = [](QWidget* parent, const char* name, int x, int y, int w, int h,
-                    const QString& text, const QStringList& items) {
-        auto* c = new QComboBox(parent);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setStyle(NarrowArrowStyle());
-        c->setEditable(true);
-        // The old fields neither completed typed text from their list nor
-        // added confirmed text to it; both would change what handlers see.
-        c->setCompleter(nullptr);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        // Qt also reports leaving the field, or Return, as a pick when the
-        // text matches another item; the old fields did not. Only edits and
-        // real picks from the list run a handler.
-        QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
-        QObject::disconnect(c->lineEdit(), &QLineEdit::returnPressed, c, nullptr);
-        c->setMaxVisibleItems(12);
-        // A map file may bring texts of any length; Qt would cut them at 32767.
-        c->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
-        c->addItems(items);
-        c->setEditText(text);
-        c->setGeometry(x, y, w, h);
-        return c;
-    };
-    auto edit = [](QWidget* parent, const char* name, int x, int y, int w, int h) {
-        auto* e = new QLineEdit(parent);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(std::numeric_limits<int>::max());
-        e->setGeometry(x, y, w, h);
-        return e;
-    };
+void TForm1::BuildMapArea(Builder& make) {
+    // FormCreate sizes the image and makes the surface it shows.
+    Im = make.Make<TImage>("Im");
+}
 
-    Label8 = label(Client, "Label8", 8, 216, 24, 13, QStringLiteral("Limit:"));
-    Panel1 = new TPanel(Client, false);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(0, 0, 452, 293);
+void TForm1::BuildLeftColumn(Builder& make) {
+    Label1 = make.Make<QLabel>("Label1");
+    ComboX = make.Make<QComboBox>("ComboX");
+    ComboY = make.Make<QComboBox>("ComboY");
+    Inorm = make.Make<TPicture>("Inorm");
+    Ibaz = make.Make<TPicture>("Ibaz");
+    Isk = make.Make<TPicture>("Isk");
+    Ized = make.Make<TPicture>("Ized");
+    Ihmyz = make.Make<TPicture>("Ihmyz");
+    ComboHmyz = make.Make<QComboBox>("ComboHmyz");
+    ComboBox1 = make.Make<QComboBox>("ComboBox1");
+    Label5 = make.Make<QLabel>("Label5");
+    Edit1 = make.Make<QLineEdit>("Edit1");
+    Label2 = make.Make<QLabel>("Label2");
+    Edit2 = make.Make<QLineEdit>("Edit2");
+    ComboBox2 = make.Make<QComboBox>("ComboBox2");
+    Label6 = make.Make<QLabel>("Label6");
+    Label7 = make.Make<QLabel>("Label7");
+    Label4 = make.Make<QLabel>("Label4");
+    ComboBox5 = make.Make<QComboBox>("ComboBox5");
+    ComboBox6 = make.Make<QComboBox>("ComboBox6");
+    GroupBox1 = make.Make<QGroupBox>("GroupBox1");
+    Memo1 = make.Make<QPlainTextEdit>("Memo1");
+}
 
-    Panel2 = new TPanel(Panel1);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel3 = new TPanel(Panel1);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    StatusBar1 = new TStatusBar(Panel1);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setPanelText(2, QStringLiteral("Ver. 0.04 alfa 06/2004"));
-
-    surface_ = QImage(); // created by FormCreate
-    Im = new TImage(Panel3, &surface_);
-    Im->setObjectName(QStringLiteral("Im"));
-    Im->setGeometry(17, 17, 2000, 2000);
-
-    Label1 = label(Panel2, "Label1", 8, 10, 40, 13, QStringLiteral("Velikost:"));
-    ComboX = combo(Panel2, "ComboX", 8, 24, 41, 21, QStringLiteral("10"), {});
-    ComboY = combo(Panel2, "ComboY", 48, 24, 41, 21, QStringLiteral("10"), {});
-    auto picture = [this](const char* name, Picture p, int x, int y, bool transparent = false) {
-        auto* pic = new TPicture(Panel2, PictureImage(p), transparent);
-        pic->setObjectName(QString::fromLatin1(name));
-        pic->setGeometry(x, y, 25, 25);
-        return pic;
-    };
-    Inorm = picture("Inorm", Picture::Inorm, 8, 56);
-    Ibaz = picture("Ibaz", Picture::Ibaz, 32, 56);
-    Isk = picture("Isk", Picture::Isk, 56, 56);
-    Ized = picture("Ized", Picture::Ized, 80, 56);
-    Ihmyz = picture("Ihmyz", Picture::Ihmyz, 8, 84, true);
-    ComboHmyz = combo(Panel2, "ComboHmyz", 40, 88, 49, 21, QStringLiteral("1"), ArmySizeList());
-    ComboBox1 = combo(Panel2, "ComboBox1", 8, 112, 97, 21, QString::fromUtf8("Beruška"),
-                      {QString::fromUtf8("Beruška"), QString::fromUtf8("Chrobák"),
-                       QString::fromUtf8("Vosička"), QString::fromUtf8("Komár"),
-                       QStringLiteral("Hovado"), QString::fromUtf8("Šváb")});
-    Label5 = label(Panel2, "Label5", 8, 138, 34, 13, QString::fromUtf8("Název:"));
-    Edit1 = edit(Panel2, "Edit1", 8, 152, 97, 19);
-    Label2 = label(Panel2, "Label2", 8, 175, 28, 13, QStringLiteral("Autor:"));
-    Edit2 = edit(Panel2, "Edit2", 8, 189, 97, 19);
-    ComboBox2 =
-        combo(Panel2, "ComboBox2", 56, 216, 41, 21, QStringLiteral("3"), NumberList({{1, 10}}));
-    Label6 = label(Panel2, "Label6", 8, 224, 44, 13, QStringLiteral("Rychlost:"));
-    Label7 = label(Panel2, "Label7", 8, 248, 24, 13, QStringLiteral("Limit:"));
-    Label4 = label(Panel2, "Label4", 8, 264, 46, 13, QStringLiteral("min / max"));
-    ComboBox5 = combo(Panel2, "ComboBox5", 8, 280, 41, 21, QStringLiteral("0"), {});
-    ComboBox6 = combo(Panel2, "ComboBox6", 56, 280, 41, 21, QStringLiteral("100"), {});
-    GroupBox1 = new QGroupBox(QString::fromUtf8("Komentář"), Panel2);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(1, 308, 111, 93);
-    Memo1 = new TMemo(GroupBox1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFrameStyle(QFrame::NoFrame);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setGeometry(2, 15, 107, 76);
-    Label9 = label(Panel2, "Label9", 8, 416, 32, 13, QStringLiteral("Servis:"));
-    Label3 = label(Panel2, "Label3", 8, 440, 30, 13, QStringLiteral("Zoom:"));
-    ComboBox3 = combo(Panel2, "ComboBox3", 48, 440, 41, 21, QStringLiteral("20"),
-                      QStringList{QStringLiteral("2")} + NumberList({{4, 40}}));
-    Button1 = new QPushButton(QStringLiteral("&Obnovit"), Panel2);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(8, 472, 57, 17);
-    for (QWidget* w : std::initializer_list<QWidget*>{Label9, Label3, ComboBox3, Button1}) {
-        w->setVisible(false);
-    }
-    InormA = picture("InormA", Picture::InormA, 200, 408);
-    IbazA = picture("IbazA", Picture::IbazA, 200, 408);
-    IskA = picture("IskA", Picture::IskA, 200, 408);
-
-    ComboBox4 =
-        combo(Client, "ComboBox4", 56, 240, 41, 21, QStringLiteral("4"), NumberList({{2, 100}}, 2));
-    ComboBox4->raise();
-
-    // Tab order: within the left column, then the limit field.
-    QWidget* order[] = {ComboX,    ComboY,    Button1, ComboBox1, ComboHmyz, Edit1,    ComboBox2,
-                        ComboBox5, ComboBox6, Memo1,   Edit2,     ComboBox3, ComboBox4};
-    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
-        setTabOrder(order[i], order[i + 1]);
-    }
-
-    // The area below the menu bar is 452 x 293 at start; the client area's
-    // panels follow its size.
-    Client->installEventFilter(this);
-    qApp->installEventFilter(this);
-    resize(452, 293 + menuBar()->sizeHint().height());
-    move(196, 115);
+void TForm1::BuildServicePanel(Builder& make) {
+    // Hidden at start; a double click on the left column shows it.
+    Label9 = make.Make<QLabel>("Label9");
+    Label3 = make.Make<QLabel>("Label3");
+    ComboBox3 = make.Make<QComboBox>("ComboBox3");
+    Button1 = make.Make<QPushButton>("Button1");
+    // The army pictures lie beyond the column's right edge, never seen.
+    InormA = make.Make<TPicture>("InormA");
+    IbazA = make.Make<TPicture>("IbazA");
+    IskA = make.Make<TPicture>("IskA");
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -633,90 +497,6 @@ void CheckShowable(const MapFields& f) {
 
 } // namespace
 
-std::string FileSystemPath(const QString& name) {
-    const QByteArray encoded = QFile::encodeName(name);
-    if (!name.contains(QChar::ReplacementCharacter)) {
-        return encoded.toStdString();
-    }
-    // Qt decodes a name whose bytes are no valid text in the locale with
-    // replacement characters, and encoding that back names another file. Each
-    // such part of the path is looked up among its folder's entries instead.
-    // Qt's dialogs hold nothing better to go by.
-    std::string path = name.startsWith(QLatin1Char('/')) ? "/" : "";
-    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        std::string part = QFile::encodeName(parts[i]).toStdString();
-        if (parts[i].contains(QChar::ReplacementCharacter)) {
-            if (DIR* dir = ::opendir(path.empty() ? "." : path.c_str())) {
-                int matches = 0;
-                std::string found;
-                // An entry whose name really holds U+FFFD looks the same: the
-                // one whose bytes are no text is the one Qt had to decode.
-                while (const dirent* entry = ::readdir(dir)) {
-                    const QString decoded = QFile::decodeName(entry->d_name);
-                    if (decoded == parts[i] && QFile::encodeName(decoded) != entry->d_name) {
-                        ++matches;
-                        found = entry->d_name;
-                    }
-                }
-                ::closedir(dir);
-                if (matches == 1) {
-                    part = found;
-                }
-            }
-        }
-        path += part;
-        if (i + 1 < parts.size() || name.endsWith(QLatin1Char('/'))) {
-            path += '/';
-        }
-    }
-    return path;
-}
-
-namespace {
-
-// The map file dialogs: one filter, no default extension. The filter takes
-// ".XML" in any letter case, as map files on Linux are often ".xml". Each
-// command keeps its dialog, a child of the window, for the whole run: every
-// new dialog left 20 to 40 KB behind in Qt, most of it in the pixmap cache,
-// which keeps the drawn pictures of each dialog's own icons under keys no
-// later dialog asks for. Returns the chosen path, or nothing when cancelled.
-std::optional<QString> AskMapFile(QWidget* parent, const char* name, const QString& title,
-                                  QFileDialog::AcceptMode mode) {
-    const QString objectName = QString::fromLatin1(name);
-    auto* dialog = parent->findChild<QFileDialog*>(objectName, Qt::FindDirectChildrenOnly);
-    if (dialog == nullptr) {
-        dialog = new QFileDialog(parent, title);
-        dialog->setObjectName(objectName);
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setAcceptMode(mode);
-        // Opening accepts names of missing files (LoadMap says so); saving
-        // never asks about overwriting here (SaveMap asks itself).
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setOption(QFileDialog::DontConfirmOverwrite);
-        dialog->setOption(QFileDialog::HideNameFilterDetails);
-        dialog->setNameFilter(QStringLiteral("Tarvo XML (*.[Xx][Mm][Ll])"));
-    }
-    QPointer<QFileDialog> guard(dialog);
-    const int result = dialog->exec();
-    if (guard.isNull()) {
-        return std::nullopt;
-    }
-    // The name field's list of completions outlives the dialog's closing
-    // (and may pop up late, when a folder it waited for is read): left
-    // open, it would take every key and click from the window.
-    if (auto* completer = dialog->findChild<QCompleter*>()) {
-        completer->setCompletionPrefix(QString());
-        completer->popup()->hide();
-    }
-    if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return dialog->selectedFiles().constFirst();
-}
-
-} // namespace
-
 void TForm1::Otevt1Click() {
     if (const auto path = AskMapFile(this, "OpenDialog1", QString(), QFileDialog::AcceptOpen)) {
         LoadMap(*path);
@@ -799,22 +579,8 @@ TextLines TForm1::MemoLines() const {
 
 void TForm1::SaveMap(const QString& fileName) {
     const std::string path = FileSystemPath(fileName);
-    if (Exists(path)) {
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
-                        QString::fromUtf8("Chcete přepsat soubor ") + fileName +
-                            QStringLiteral(" ?"),
-                        QMessageBox::NoButton, this);
-        box.setTextFormat(Qt::PlainText);
-        QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(no);
-        box.exec();
-        // Closing the question by its title bar counts as No: overwriting a
-        // file the user did not confirm loses data.
-        if (box.clickedButton() != yes) {
-            return;
-        }
+    if (Exists(path) && !AskOverwrite(this, fileName)) {
+        return;
     }
     SaveMapFile(path, CurrentFields(), MapGrid);
     SetFileName(fileName);

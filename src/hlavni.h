@@ -1,18 +1,15 @@
-// The main window: its controls, built in code from the stored layout, and
-// the event handlers, which read the fields' texts, call the core and show
-// the results.
+// The main window: its controls, built from the stored layout table
+// (hlavni.layout.json), and the event handlers, which read the fields' texts,
+// call the core and show the results.
 #pragma once
 
 #include "mapfile/MapFile.h"
 #include "model/MapModel.h"
+#include "platform/Controls.h"
 
-#include <QFrame>
 #include <QImage>
 #include <QMainWindow>
-#include <QPixmap>
 #include <memory>
-#include <string>
-#include <vector>
 
 class QAction;
 class QComboBox;
@@ -25,75 +22,6 @@ class QPushButton;
 namespace kv {
 class MapRenderer;
 }
-
-// A panel with a raised one-pixel bevel; the left column reports double
-// clicks on its own surface only.
-class TPanel : public QFrame {
-    Q_OBJECT
-public:
-    explicit TPanel(QWidget* parent, bool bevel = true);
-signals:
-    void DblClick();
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-};
-
-// A tool picture: a bitmap centred at its natural size, or stretched to fill
-// its box.
-class TPicture : public QWidget {
-    Q_OBJECT
-public:
-    TPicture(QWidget* parent, const QImage& picture, bool transparent);
-    void setStretch(bool stretch);
-    bool stretch() const { return stretch_; }
-signals:
-    void Click();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    QPixmap pixmap_;
-    bool stretch_ = false;
-};
-
-// The map image: shows the drawing surface from its top-left corner.
-class TImage : public QWidget {
-    Q_OBJECT
-public:
-    TImage(QWidget* parent, const QImage* surface);
-signals:
-    void MouseDown(int x, int y);
-    void MouseMove(int x, int y);
-    void MouseUp(int x, int y);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    const QImage* surface_;
-};
-
-// A status bar of fixed-width panels, the last one taking the rest.
-class TStatusBar : public QFrame {
-    Q_OBJECT
-public:
-    explicit TStatusBar(QWidget* parent);
-    QString panelText(int i) const;
-    void setPanelText(int i, const QString& text);
-    QLabel* panel(int i) const { return panels_[static_cast<std::size_t>(i)]; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    std::vector<QLabel*> panels_;
-};
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -159,7 +87,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes the controls of the stored layout.
+    class Builder;
     void BuildControls();
+    void BuildMenu();
+    void BuildStatusBar(Builder& make);
+    void BuildMapArea(Builder& make);
+    void BuildLeftColumn(Builder& make);
+    void BuildServicePanel(Builder& make);
     void BindEvents();
     void ToolClick(std::uint8_t tool);
     void LimitSizeField(QComboBox* field);
@@ -173,21 +108,3 @@ private:
     QImage surface_;
     std::unique_ptr<kv::MapRenderer> renderer_;
 };
-
-extern TForm1* Form1;
-
-// Text of a field as the editor holds it (Windows-1250 bytes), and back.
-std::string FieldText(const QComboBox* field);
-std::string FieldText(const QLineEdit* field);
-void SetFieldText(QComboBox* field, const std::string& text);
-void SetFieldText(QLineEdit* field, const std::string& text);
-
-// The bytes naming a file the dialogs or the user gave as text, passed to the
-// system unchanged; names that are no valid text in the locale are found
-// among their folder's entries.
-std::string FileSystemPath(const QString& name);
-
-// The editor's own error box: "Error", error icon, one "OK".
-void ShowError(QWidget* parent, const QString& message);
-// The application's error display: captioned "KV", stop icon, one "OK".
-void ShowErrorDisplay(QWidget* parent, const std::string& message);

@@ -5,6 +5,7 @@
 // grow with the map: "ratio" (100 x 100 over 10 x 10) should stay near 1.
 #include "hlavni.h"
 #include "model/MapModel.h"
+#include "platform/FieldText.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -7,8 +7,5 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("KV");
     TForm1 form;
-    Form1 = &form;
-    const int rc = ExecUntilFirstPaint(form);
-    Form1 = nullptr;
-    return rc;
+    return ExecUntilFirstPaint(form);
 }

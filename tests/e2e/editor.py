@@ -2,6 +2,9 @@
 steps a user takes with them. Places are in pixels of the area below the
 menu bar, as the window lays its controls out at start."""
 
+import json
+import os
+
 from xsession import Failure, Program, XServer, wait_until
 
 TITLE = "Kavrel Map Editor - "
@@ -9,23 +12,29 @@ CLIENT_SIZE = (452, 293)  # below the menu bar
 CELL = 20
 MAP_ORIGIN = (130, 17)  # Panel3 at x 113, the map image 17, 17 inside it
 
-# Boxes (left, top, width, height) of the left column's controls.
-TOOLS = {
-    "Inorm": (8, 56, 25, 25),
-    "Ibaz": (32, 56, 25, 25),
-    "Isk": (56, 56, 25, 25),
-    "Ized": (80, 56, 25, 25),
-    "Ihmyz": (8, 84, 25, 25),
-}
-FIELDS = {
-    "ComboX": (8, 24, 41, 21),
-    "ComboY": (48, 24, 41, 21),
-    "ComboHmyz": (40, 88, 49, 21),
-    "ComboBox1": (8, 112, 97, 21),
-    "Edit1": (8, 152, 97, 19),
-    "Edit2": (8, 189, 97, 19),
-    "Memo1": (3, 323, 107, 76),  # below the first size of the window
-}
+# The window's stored layout: a row per control, its rectangle within its parent.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                       "../../src/hlavni.layout.json"), encoding="utf-8") as _table:
+    _ROWS = {row["name"]: row for row in json.load(_table)["controls"]}
+
+
+def _column_box(name: str) -> tuple:
+    """A left column control's box (left, top, width, height) in the area below
+    the menu bar: its rectangle moved by those of the controls it lies in, up to
+    the column, which the window keeps at that area's top-left corner."""
+    x, y, w, h = _ROWS[name]["rect"]
+    parent = _ROWS[name]["parent"]
+    while parent != "Panel2":
+        px, py = _ROWS[parent]["rect"][:2]
+        x, y = x + px, y + py
+        parent = _ROWS[parent]["parent"]
+    return (x, y, w, h)
+
+
+TOOLS = {name: _column_box(name) for name in ("Inorm", "Ibaz", "Isk", "Ized", "Ihmyz")}
+# Memo1 lies below the first size of the window.
+FIELDS = {name: _column_box(name)
+          for name in ("ComboX", "ComboY", "ComboHmyz", "ComboBox1", "Edit1", "Edit2", "Memo1")}
 STATUS_BAR_HEIGHT = 19
 
 

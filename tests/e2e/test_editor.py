@@ -56,8 +56,9 @@ def map_file(width: int, height: int, cells: dict, description: bytes) -> bytes:
 
 
 def expect_bytes(path: str, expected: bytes):
-    """Waits until the file holds `expected`: the editor writes byte by
-    byte, so a file being written is seen growing."""
+    """Waits until the file holds `expected`: the editor writes the map to a
+    temporary file and renames it over the target, so the file holds the new
+    map once the save has ended."""
     def read():
         with open(path, "rb") as f:
             return f.read()

@@ -1,15 +1,21 @@
 #include "WindowFixture.h"
 
 #include "platform/Cp1250.h"
+#include "platform/FieldText.h"
 #include "view/Renderer.h"
 
+#include <QFile>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <algorithm>
 
 using namespace kv;
 
@@ -53,43 +59,55 @@ TEST_F(WindowTest, StartUpState) {
 }
 
 TEST_F(WindowTest, LayoutOfTheControls) {
-    struct Row {
-        const char* name;
-        QRect geometry;
-        const char* text;
+    // The window places these itself: the panels and the status bar by its
+    // resize rule, the image by the map's size.
+    const std::pair<QString, QRect> placed[] = {
+        {QStringLiteral("Panel1"), {0, 0, 452, 293}},
+        {QStringLiteral("Panel2"), {0, 0, 113, 274}},
+        {QStringLiteral("Panel3"), {113, 0, 339, 274}},
+        {QStringLiteral("StatusBar1"), {0, 274, 452, 19}},
+        {QStringLiteral("Im"), {17, 17, 200, 200}},
     };
-    const Row rows[] = {
-        {"Panel2", {0, 0, 113, 274}, nullptr},        {"Panel3", {113, 0, 339, 274}, nullptr},
-        {"StatusBar1", {0, 274, 452, 19}, nullptr},   {"Im", {17, 17, 200, 200}, nullptr},
-        {"Label1", {8, 10, 40, 13}, "Velikost:"},     {"ComboX", {8, 24, 41, 21}, "10"},
-        {"ComboY", {48, 24, 41, 21}, "10"},           {"Inorm", {8, 56, 25, 25}, nullptr},
-        {"Ibaz", {32, 56, 25, 25}, nullptr},          {"Isk", {56, 56, 25, 25}, nullptr},
-        {"Ized", {80, 56, 25, 25}, nullptr},          {"Ihmyz", {8, 84, 25, 25}, nullptr},
-        {"ComboHmyz", {40, 88, 49, 21}, "1"},         {"ComboBox1", {8, 112, 97, 21}, "Beruška"},
-        {"Label5", {8, 138, 34, 13}, "Název:"},       {"Edit1", {8, 152, 97, 19}, ""},
-        {"Label2", {8, 175, 28, 13}, "Autor:"},       {"Edit2", {8, 189, 97, 19}, ""},
-        {"ComboBox2", {56, 216, 41, 21}, "3"},        {"Label6", {8, 224, 44, 13}, "Rychlost:"},
-        {"Label7", {8, 248, 24, 13}, "Limit:"},       {"Label4", {8, 264, 46, 13}, "min / max"},
-        {"ComboBox5", {8, 280, 41, 21}, "0"},         {"ComboBox6", {56, 280, 41, 21}, "100"},
-        {"GroupBox1", {1, 308, 111, 93}, "Komentář"}, {"Memo1", {2, 15, 107, 76}, ""},
-        {"Label9", {8, 416, 32, 13}, "Servis:"},      {"Label3", {8, 440, 30, 13}, "Zoom:"},
-        {"ComboBox3", {48, 440, 41, 21}, "20"},       {"Button1", {8, 472, 57, 17}, "&Obnovit"},
-        {"InormA", {200, 408, 25, 25}, nullptr},      {"ComboBox4", {56, 240, 41, 21}, "4"},
-        {"Label8", {8, 216, 24, 13}, "Limit:"},
-    };
-    for (const Row& r : rows) {
-        auto* w = form->findChild<QWidget*>(QString::fromLatin1(r.name));
-        ASSERT_NE(w, nullptr) << r.name;
-        if (auto* l = qobject_cast<QLabel*>(w)) {
-            // Labels grow to their text in the stand-in font, never shrink.
-            EXPECT_EQ(w->pos(), r.geometry.topLeft()) << r.name;
-            EXPECT_EQ(w->height(), r.geometry.height()) << r.name;
-            EXPECT_GE(w->width(), r.geometry.width()) << r.name;
-            EXPECT_GE(w->width(), l->fontMetrics().horizontalAdvance(l->text())) << r.name;
-        } else {
-            EXPECT_EQ(w->geometry(), r.geometry) << r.name;
+    for (const auto& [name, geometry] : placed) {
+        auto* w = form->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        EXPECT_EQ(w->geometry(), geometry) << name.toStdString();
+    }
+    // Every other control stands where the stored layout puts it and shows
+    // its text.
+    QFile file(QStringLiteral(KV_LAYOUT_PATH));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << KV_LAYOUT_PATH;
+    const QJsonArray rows =
+        QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("controls")).toArray();
+    QStringList names;
+    for (const QJsonValue& value : rows) {
+        const QJsonObject row = value.toObject();
+        const QString name = row.value(QLatin1String("name")).toString();
+        const std::string shownName = name.toStdString();
+        names << name;
+        const QJsonArray r = row.value(QLatin1String("rect")).toArray();
+        const QRect stored =
+            r.size() == 4 ? QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()) : QRect();
+        if (name == QLatin1String("Form1")) {
+            EXPECT_EQ(form->Client->size(), stored.size()); // the area below the menu bar
+            continue;
         }
-        if (r.text == nullptr) {
+        auto* w = form->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << shownName;
+        if (std::none_of(std::begin(placed), std::end(placed),
+                         [&](const auto& p) { return p.first == name; })) {
+            ASSERT_EQ(r.size(), 4) << shownName;
+            if (auto* l = qobject_cast<QLabel*>(w)) {
+                // Labels grow to their text in the stand-in font, never shrink.
+                EXPECT_EQ(w->pos(), stored.topLeft()) << shownName;
+                EXPECT_EQ(w->height(), stored.height()) << shownName;
+                EXPECT_GE(w->width(), stored.width()) << shownName;
+                EXPECT_GE(w->width(), l->fontMetrics().horizontalAdvance(l->text())) << shownName;
+            } else {
+                EXPECT_EQ(w->geometry(), stored) << shownName;
+            }
+        }
+        if (!row.contains(QLatin1String("text"))) {
             continue;
         }
         QString text;
@@ -105,8 +123,24 @@ TEST_F(WindowTest, LayoutOfTheControls) {
             text = b->text();
         } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
             text = m->toPlainText();
+        } else {
+            ADD_FAILURE() << shownName << " shows no text";
         }
-        EXPECT_EQ(text, QString::fromUtf8(r.text)) << r.name;
+        EXPECT_EQ(text, row.value(QLatin1String("text")).toString()) << shownName;
+    }
+    // The table holds every control the window names.
+    const QWidget* controls[] = {
+        form->Panel1,    form->Panel2,    form->Panel3,    form->StatusBar1, form->Im,
+        form->Label1,    form->Label2,    form->Label3,    form->Label4,     form->Label5,
+        form->Label6,    form->Label7,    form->Label8,    form->Label9,     form->ComboX,
+        form->ComboY,    form->ComboHmyz, form->ComboBox1, form->ComboBox2,  form->ComboBox3,
+        form->ComboBox4, form->ComboBox5, form->ComboBox6, form->Edit1,      form->Edit2,
+        form->GroupBox1, form->Memo1,     form->Button1,   form->Inorm,      form->Ibaz,
+        form->Isk,       form->Ized,      form->Ihmyz,     form->InormA,     form->IbazA,
+        form->IskA,
+    };
+    for (const QWidget* w : controls) {
+        EXPECT_TRUE(names.contains(w->objectName())) << w->objectName().toStdString();
     }
     // Item lists.
     EXPECT_EQ(form->ComboHmyz->count(), 103);

@@ -1,7 +1,8 @@
 #include "WindowFixture.h"
 
-#include "platform/Cp1250.h"
 #include "model/Errors.h"
+#include "platform/Cp1250.h"
+#include "platform/FieldText.h"
 
 #include <QFile>
 #include <QFileDialog>

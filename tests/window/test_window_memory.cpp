@@ -2,6 +2,8 @@
 // completed: what each file dialog leaves behind adds up over a session.
 #include "WindowFixture.h"
 
+#include "platform/FieldText.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 #include "WindowFixture.h"
 
 #include "platform/Cp1250.h"
+#include "platform/FieldText.h"
 
 using namespace kv;
 

@@ -1,0 +1,24 @@
+// The editor's message boxes and its map file dialogs.
+#pragma once
+
+#include <QFileDialog>
+#include <QString>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+// The editor's own error box: "Error", error icon, one "OK".
+void ShowError(QWidget* parent, const QString& message);
+// The application's error display: captioned "KV", stop icon, one "OK".
+void ShowErrorDisplay(QWidget* parent, const std::string& message);
+
+// The map file dialogs: one filter, no default extension. `name` names the
+// dialog, which the parent keeps for later calls. Returns the chosen path, or
+// nothing when cancelled.
+std::optional<QString> AskMapFile(QWidget* parent, const char* name, const QString& title,
+                                  QFileDialog::AcceptMode mode);
+
+// Asks whether the existing file `fileName` may be overwritten; true only for
+// "Yes".
+bool AskOverwrite(QWidget* parent, const QString& fileName);
