@@ -2,10 +2,11 @@
 
 #include "model/Errors.h"
 
-
 namespace kv {
 
-std::string IntToText(std::int32_t value) { return std::to_string(value); }
+std::string IntToText(std::int32_t value) {
+    return std::to_string(value);
+}
 
 std::string ReplaceChar(std::string_view source, char ch, std::string_view replacement) {
     std::string result;
@@ -22,7 +23,9 @@ std::string ReplaceChar(std::string_view source, char ch, std::string_view repla
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool IsDecimalNumberForm(std::string_view t) {
     std::size_t i = 0;
@@ -176,7 +179,9 @@ std::optional<MapSize> MapSizeFromTexts(std::string_view widthText, std::string_
     return MapSize{w, h};
 }
 
-std::string ShowErrorLabel(std::string_view message) { return ReplaceChar(message, '&', "&&"); }
+std::string ShowErrorLabel(std::string_view message) {
+    return ReplaceChar(message, '&', "&&");
+}
 
 std::string LabelShownText(std::string_view label) {
     std::string shown;

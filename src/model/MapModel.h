@@ -61,7 +61,9 @@ inline constexpr std::string_view DefaultFileName = "bez nazvu";
 
 // Sets every cell of 1..100 x 1..100 to norm without an army.
 void ClearMap(Grid& grid);
-inline void ClearMap() { ClearMap(MapGrid); }
+inline void ClearMap() {
+    ClearMap(MapGrid);
+}
 
 // Back to program start: grid all zero, editor values at their defaults.
 void ResetEditorState();

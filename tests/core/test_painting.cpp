@@ -1,7 +1,7 @@
 // The mouse's effect on the map without a window: the order of PaintCell's
 // checks decides when the user sees an error and when nothing happens.
-#include "model/Errors.h"
 #include "Painting.h"
+#include "model/Errors.h"
 
 #include <gtest/gtest.h>
 
