@@ -1,4 +1,4 @@
-// Helpers shared by the map file tests.
+// Helpers shared by the map file tests and kvmap's.
 #pragma once
 
 #include "mapfile/MapFile.h"
@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,22 @@ inline void Spit(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
+// A file of tests/data, byte for byte. A missing one throws: an empty text
+// would pass for a map.
+inline std::string DataFile(const std::string& name) {
+    const std::filesystem::path p = std::filesystem::path(KV_TEST_DATA) / name;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("no test data file " + p.string());
+    }
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline std::size_t Entries(const std::filesystem::path& dir) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),
+                                                  std::filesystem::directory_iterator()));
+}
+
 // A fresh, empty folder removed at the end of the test.
 class TempDir {
 public:
@@ -91,10 +108,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& path() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-    std::size_t Entries() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_),
-                                                      std::filesystem::directory_iterator()));
-    }
+    std::size_t Entries() const { return kvtest::Entries(path_); }
 
 private:
     std::filesystem::path path_;

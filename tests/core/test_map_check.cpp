@@ -29,14 +29,8 @@ TEST(MapCheck, AWrittenMapHasNoFindings) {
 }
 
 TEST(MapCheck, FlagsWhatTheEditorWouldIgnoreCutOrDrop) {
-    const std::string bytes = "stray<world>\r\n"                                              // 1
-                              "<width>3</width><height>2</height><Name>x</Name>\r\n"          // 2
-                              "<t>1</t><id>0</id><t>9</t><u>Chroustkovec</u><c>70000</c>\r\n" // 3
-                              "<id>1</id><t>3</t><u>Mol</u><c>2</c>\r\n"                      // 4
-                              "<id>2</id><u>Vosa</u></fld>junk\r\n"                           // 5
-                              "<id>3</id><c>4</c><id>0</id><t>0</t>\r\n"                      // 6
-                              "<id>400</id><t>0</t><id>8</id><t>0</t>\r\n"                    // 7
-                              "</world>\r\nmore<name>late</name>\r\n";                        // 8
+    // Something to flag on each of its eight lines.
+    const std::string bytes = kvtest::DataFile("flagged.XML");
     const std::string expected =
         "1: bytes in no tag are ignored: \"stray\"\n"
         "2: unknown tag <Name> is ignored\n"

@@ -48,9 +48,7 @@ TEST(MapReader, EdgeCases) {
              EXPECT_EQ(f.width, "10");
              EXPECT_EQ(f.description, Lines{});
          }},
-        {"description: the final CR LF ends the last line",
-         "<description>A\r\nB\r\n</description><description></description>"
-         "<description>\r\n</description><description>C\r\n\r\n</description><x>",
+        {"description: the final CR LF ends the last line", kvtest::DataFile("descriptions.XML"),
          [](const Grid&, const MapFields& f) {
              EXPECT_EQ(f.description, (Lines{"A", "B", "", "C", ""}));
          }},

@@ -31,23 +31,7 @@ TEST(MapWriter, WorkedExampleByteForByte) {
     grid->g[2][1].unitName = "Beru\x9A"
                              "ka";
     grid->g[2][1].unitCount = 1;
-    const std::string expected = "<?xml version=\"1.0\" encoding=\"Windows-1250\" ?>\r\n"
-                                 "<world>\r\n"
-                                 "<name></name>\r\n"
-                                 "<width>2</width>\r\n"
-                                 "<height>1</height>\r\n"
-                                 "<speed>3</speed>\r\n"
-                                 "<limit>4</limit>\r\n"
-                                 "<description></description>\r\n"
-                                 "<author></author>\r\n"
-                                 "<min>0</min>\r\n"
-                                 "<max>100</max>\r\n"
-                                 "<class>0</class>\r\n"
-                                 "<fld><id>0</id><t>0</t><u></u><c></c></fld>\r\n"
-                                 "<fld><id>1</id><t>1</t><u>\x42\x65\x72\x75\x9A\x6B\x61</u>"
-                                 "<c>1</c></fld>\r\n"
-                                 "\r\n"
-                                 "</world>\r\n";
+    const std::string expected = kvtest::DataFile("worked-example.XML");
     const std::string file = BuildMapFile(SizedFields("2", "1"), grid->g);
     EXPECT_EQ(file.size(), 352u);
     EXPECT_EQ(file, expected);

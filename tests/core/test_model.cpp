@@ -1,5 +1,5 @@
-#include "platform/Cp1250.h"
 #include "model/MapModel.h"
+#include "platform/Cp1250.h"
 
 #include <gtest/gtest.h>
 

@@ -1,20 +1,16 @@
 // Runs the built kvmap as a user would and compares what it does with the
 // library it is built on.
-#include "kvmap_test_util.h"
 #include "Vypocet.h"
+#include "kvmap_test_util.h"
+#include "map_test_util.h"
 #include "mapfile/MapFile.h"
 #include "view/Renderer.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sys/wait.h>
 
 namespace {
 
@@ -33,8 +29,6 @@ struct Map {
 class KvmapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kvmap-cli-XXXXXX").string();
-        dir_ = ::mkdtemp(tmpl.data());
         map_ = std::make_unique<Map>();
         kv::ClearMap(map_->grid);
         // Every terrain, with and without an army, and a kind no picture draws.
@@ -49,15 +43,14 @@ protected:
             }
         }
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return dir_ / name; }
     std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
+        kvtest::Spit(Path(name), bytes);
         return Path(name);
     }
 
-    std::filesystem::path dir_;
+    kvtest::TempDir dir_;
     std::unique_ptr<Map> map_;
 };
 
@@ -159,7 +152,7 @@ TEST_F(KvmapTest, ControlCharactersNeverReachTheTerminal) {
                                          "<u>\x1b[31mVosa\x07\\\x81xyz</u><c>1</c>\r\n"
                                          "<\x1b]0;x\x07></\x1b]0;x\x07>\r\n"
                                          "<width>\x1b[5m\x9b</width>");
-    const std::string where = (dir_ / shown).string();
+    const std::string where = dir_ / shown;
     const Outcome checked = Kvmap("check '" + file + "'");
     EXPECT_EQ(checked.status, 1);
     EXPECT_EQ(checked.out,
@@ -250,8 +243,7 @@ TEST(MapCheckLimits, FloodsKeepTheFirstFindingsAndCountTheRest) {
 
 TEST_F(KvmapTest, CheckOfTheLargestFloodStaysSmall) {
     // 64 MiB of "<", each a finding; at most 512 MiB of address space and 20 s.
-    const std::string flood = Path("flood.XML");
-    std::ofstream(flood, std::ios::binary) << std::string(kv::MaxMapFileBytes, '<');
+    const std::string flood = Write("flood.XML", std::string(kv::MaxMapFileBytes, '<'));
     const Outcome run = Kvmap("check '" + flood + "'", "ulimit -v 524288; exec timeout 20 ");
     EXPECT_EQ(run.status, 1);
     std::string expected;
@@ -264,19 +256,15 @@ TEST_F(KvmapTest, CheckOfTheLargestFloodStaysSmall) {
 }
 
 TEST_F(KvmapTest, NormalizeWritesWhatTheEditorWouldSave) {
-    const std::string messy = "junk<name>N</name><width>3</width><height>1</height>"
-                              "<description>A\r\n\r\n</description><id>2</id><t>1</t><u>Mol</u>"
-                              "<id>0</id><t>3</t><u>Vosa</u><c>4</c><x>";
-    const std::string in = Write("in.XML", messy);
+    const std::string messy = kvtest::DataFile("messy.XML");
+    const std::string in = KV_TEST_DATA "/messy.XML";
     const std::string out = Path("out.XML");
     const Outcome run = Kvmap("normalize '" + in + "' -o '" + out + "'");
     ASSERT_EQ(run.status, 0) << run.out;
 
     auto opened = std::make_unique<Map>();
     kv::ApplyMapBytes(messy, opened->grid, opened->fields);
-    std::ifstream written(out, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
-              kv::BuildMapFile(opened->fields, opened->grid));
+    EXPECT_EQ(kvtest::Slurp(out), kv::BuildMapFile(opened->fields, opened->grid));
 }
 
 TEST(Kvmap, UsageHelpAndVersion) {

@@ -3,15 +3,12 @@
 // The file that was there always survives a failed save, and the failure is
 // reported, never a success.
 #include "kvmap_test_util.h"
+#include "map_test_util.h"
 #include "mapfile/MapFile.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -22,53 +19,28 @@
 namespace {
 
 using kvmaptest::Outcome;
+using kvmaptest::Q;
 using kvmaptest::Shell;
-
-std::string Slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void Spit(const std::string& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::size_t Entries(const std::string& dir) {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
-}
+using kvtest::Entries;
+using kvtest::Slurp;
+using kvtest::Spit;
 
 class KvmapFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kvmap-fault-XXXXXX").string();
-        dir_ = ::mkdtemp(tmpl.data());
-        struct Map {
-            kv::Grid grid;
-        };
-        const auto map = std::make_unique<Map>();
-        kv::ClearMap(map->grid);
-        kv::MapFields f;
-        f.width = "100";
-        f.height = "100";
-        map_ = kv::BuildMapFile(f, map->grid); // 479,346 bytes
-        f.width = f.height = "10";
-        small_ = kv::BuildMapFile(f, map->grid); // 4,864 bytes
+        const auto grid = kvtest::NewGrid();
+        map_ = kv::BuildMapFile(kvtest::SizedFields("100", "100"), grid->g); // 479,346 bytes
+        small_ = kv::BuildMapFile(kvtest::SizedFields("10", "10"), grid->g); // 4,864 bytes
         Spit(In(), small_);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return dir_ / name; }
     std::string In() const { return Path("in.XML"); }
 
-    std::string dir_;
+    kvtest::TempDir dir_;
     std::string map_;
     std::string small_;
 };
-
-// The one-line shell quote of a path.
-std::string Q(const std::string& path) {
-    return "'" + path + "'";
-}
 
 } // namespace
 
@@ -118,7 +90,7 @@ TEST_F(KvmapFaults, AFileSizeLimitFailsTheSaveWithAMessage) {
         EXPECT_NE(run.out.find("Disk full"), std::string::npos) << run.out;
         EXPECT_EQ(Slurp(Path("map.XML")), "old");
     }
-    EXPECT_EQ(Entries(dir_), 3u);
+    EXPECT_EQ(dir_.Entries(), 3u);
 }
 
 // Pipes, devices and loops of links are neither read nor replaced; a pipe
@@ -131,7 +103,7 @@ TEST_F(KvmapFaults, PipesDevicesAndLoopsAreRefusedAtOnce) {
     if (device) {
         targets.push_back(Path("null"));
     }
-    const std::size_t entries = Entries(dir_);
+    const std::size_t entries = dir_.Entries();
     for (const auto& target : targets) {
         struct stat before {};
         ::lstat(target.c_str(), &before);
@@ -147,7 +119,7 @@ TEST_F(KvmapFaults, PipesDevicesAndLoopsAreRefusedAtOnce) {
         EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << target;
         EXPECT_EQ(after.st_rdev, before.st_rdev) << target;
     }
-    EXPECT_EQ(Entries(dir_), entries);
+    EXPECT_EQ(dir_.Entries(), entries);
 }
 
 // A name that is no valid UTF-8 is written as it is, never as the name a

@@ -26,4 +26,9 @@ inline Outcome Shell(const std::string& line) {
     return run;
 }
 
+// The one-line shell quote of a path.
+inline std::string Q(const std::string& path) {
+    return "'" + path + "'";
+}
+
 } // namespace kvmaptest
