@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <sys/mman.h>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace {
 constexpr QRgb Opaque = 0xFF000000u;
 
 // Nearest pixel: the source offset (0..sn-1) under the centre of destination
-// offset i (0..dn-1). 64-bit: i < 2^32 and sn < 2^29 (a QImage's width).
+// offset i (0..dn-1). 64-bit: i and sn are below 2^31, so (2i + 1) * sn stays
+// below 2^63.
 inline std::int64_t NearestSource(std::int64_t i, std::int64_t sn, std::int64_t dn) {
     return (2 * i + 1) * sn / (2 * dn);
 }
@@ -49,34 +51,53 @@ struct Tile {
 };
 
 // The part [partLeft, partLeft + partW) x [partTop, partTop + partH) of a
-// dw x dh destination that shows `source` (inside the picture, not empty) of
-// a Format_RGB32 picture.
+// dw x dh destination that shows `source` (not empty) of a Format_RGB32
+// picture. The source may reach past the picture: a destination pixel whose
+// source pixel lies outside it takes the brush, and the picture is never read
+// there. All rows outside the picture share one brush row, so a tile holds at
+// most picture.height() + 1 distinct rows whatever its height.
 Tile ScaleTile(const QImage& picture, const QRect& source, std::int64_t dw, std::int64_t dh,
                std::int64_t partLeft, std::int64_t partTop, int partW, int partH, QRgb key,
                QRgb brush) {
+    constexpr int Outside = -1;
     Tile tile;
     tile.width = partW;
     tile.height = partH;
     std::vector<int> column(static_cast<std::size_t>(partW));
     for (int j = 0; j < partW; ++j) {
+        const std::int64_t sx = source.left() + NearestSource(partLeft + j, source.width(), dw);
         column[static_cast<std::size_t>(j)] =
-            source.left() + static_cast<int>(NearestSource(partLeft + j, source.width(), dw));
+            sx >= 0 && sx < picture.width() ? static_cast<int>(sx) : Outside;
     }
     tile.rowStart.resize(static_cast<std::size_t>(partH));
+    tile.pixels.reserve(static_cast<std::size_t>(std::min(partH, picture.height() + 1)) *
+                        static_cast<std::size_t>(partW));
     const QRgb keyRgb = key & 0x00FFFFFFu;
     const QRgb brushPixel = brush | Opaque;
-    int lastRow = -1;
+    int lastRow = Outside - 1;
     std::uint32_t start = 0;
+    std::optional<std::uint32_t> brushRow;
     for (int r = 0; r < partH; ++r) {
-        const int sy =
-            source.top() + static_cast<int>(NearestSource(partTop + r, source.height(), dh));
-        if (sy != lastRow) { // source rows never decrease along the destination
-            lastRow = sy;
-            start = static_cast<std::uint32_t>(tile.pixels.size());
-            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(sy));
-            for (const int sx : column) {
-                const QRgb p = line[sx];
-                tile.pixels.push_back((p & 0x00FFFFFFu) == keyRgb ? brushPixel : (p | Opaque));
+        const std::int64_t sy = source.top() + NearestSource(partTop + r, source.height(), dh);
+        const int row = sy >= 0 && sy < picture.height() ? static_cast<int>(sy) : Outside;
+        if (row != lastRow) { // source rows never decrease along the destination
+            lastRow = row;
+            if (row == Outside && brushRow) {
+                start = *brushRow; // above and below the picture: the same row
+            } else {
+                start = static_cast<std::uint32_t>(tile.pixels.size());
+                if (row == Outside) {
+                    brushRow = start;
+                    tile.pixels.insert(tile.pixels.end(), static_cast<std::size_t>(partW),
+                                       brushPixel);
+                } else {
+                    const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(row));
+                    for (const int sx : column) {
+                        const QRgb p = sx == Outside ? brushPixel : line[sx];
+                        const bool brushed = sx == Outside || (p & 0x00FFFFFFu) == keyRgb;
+                        tile.pixels.push_back(brushed ? brushPixel : (p | Opaque));
+                    }
+                }
             }
         }
         tile.rowStart[static_cast<std::size_t>(r)] = start;
@@ -150,10 +171,6 @@ void BrushCopy(QImage& surface, const QRect& dest, const QImage& picture, const 
     if (dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 || source.height() <= 0) {
         return;
     }
-    const QRect src = source & picture.rect();
-    if (src.isEmpty()) {
-        return;
-    }
     EnsureSurface32(surface);
     const std::int64_t left = dest.left(), top = dest.top();
     const std::int64_t x0 = std::max<std::int64_t>(left, 0);
@@ -166,7 +183,7 @@ void BrushCopy(QImage& surface, const QRect& dest, const QImage& picture, const 
     const QImage pic = picture.format() == QImage::Format_RGB32
                            ? picture
                            : picture.convertToFormat(QImage::Format_RGB32);
-    const Tile tile = ScaleTile(pic, src, dest.width(), dest.height(), x0 - left, y0 - top,
+    const Tile tile = ScaleTile(pic, source, dest.width(), dest.height(), x0 - left, y0 - top,
                                 static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), key, brush);
     PutTile(surface, tile, x0, y0);
 }
@@ -233,7 +250,7 @@ struct MapRenderer::Cache {
     // (squares never start left of or above pixel 1).
     Tile build(TileChoice choice) const {
         const QImage& picture = PictureImage(choice.picture);
-        const QRect source = CellSource(cs) & picture.rect();
+        const QRect source = CellSource(cs); // past the picture for cs > 20: brush
         const int w = std::min<int>(cs, surfaceSize.width());
         const int h = std::min<int>(cs, surfaceSize.height());
         if (source.isEmpty() || w <= 0 || h <= 0) {

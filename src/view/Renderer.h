@@ -39,22 +39,27 @@ struct CellSquare {
 };
 CellSquare CellDestination(int x, int y, std::uint16_t cs);
 
-// Copies source (a rectangle of the picture) onto dest, scaled by nearest
-// pixel separately in width and height; a destination pixel whose source pixel
-// is exactly `key` takes `brush`. Clipped to the surface; a zero-sized source
-// or destination draws nothing; nothing outside the picture is read.
+// Copies source (a rectangle of the picture's coordinates) onto dest, scaled
+// by nearest pixel separately in width and height; a destination pixel whose
+// source pixel is exactly `key`, or lies outside the picture, takes `brush`.
+// Clipped to the surface; a zero-sized source or destination draws nothing;
+// nothing outside the picture is read.
 //
 // Nearest pixel: destination offset i of a span of dn pixels shows source
 // offset (2i + 1) * sn / (2 dn) (integer division), the source pixel under the
-// destination pixel's centre. For a cell at cs = 20 (19 source pixels onto 20)
-// this doubles picture pixel 10 and puts pixel 19 (the frame) exactly on the
-// last row and column.
-// A source reaching past the picture (a cell at cs > 20): only its part inside
-// the picture is scaled, onto the whole destination; so a cell larger than 20
-// shows picture pixels 1..19 enlarged, frame edge included, like a zoom. A
-// source wholly outside the picture draws nothing. A surface that is not 32-bit
-// is converted to Format_RGB32 first. Allocates at most the visible part of
-// the destination, never the whole of a huge one.
+// destination pixel's centre. The source is always scaled as a whole, so a
+// cell (cs - 1 source pixels onto cs) is at about 1 : 1 at every size:
+// - cs <= 20: the source lies inside the 20 x 20 picture. At cs = 20 this
+//   doubles picture pixel 10 and puts pixel 19 (the frame) exactly on the last
+//   row and column.
+// - cs > 20: picture pixels 1..19 fill the first 19 or 20 rows and columns
+//   of the square, the frame edge (pixel 19) at offset 19 for cs = 21..38
+//   and at offset 18 from cs = 37 on (both at 37 and 38, where it is the
+//   doubled pixel); the rest of the square, which shows no picture pixel, is
+//   the brush (white).
+// A surface that is not 32-bit is converted to Format_RGB32 first. Allocates
+// at most the visible part of the destination, and of that at most one row
+// per picture row plus one brush row, never the whole of a huge destination.
 void BrushCopy(QImage& surface, const QRect& dest, const QImage& picture, const QRect& source,
                QRgb key, QRgb brush = BrushWhite);
 
@@ -73,11 +78,13 @@ QSize MapImageSize(std::int64_t w, std::int64_t h, std::uint16_t cs);
 // Draws cells onto one surface. Keeps the tiles scaled for the last cell size
 // so that a full redraw is a sequence of row copies (memcpy). The cache holds,
 // per tile (picture and key), one scaled, keyed row per distinct source row
-// (at most 19 for a 20 x 20 picture), cut to the surface's width: never a
-// cs x cs tile, so any cell size up to 65535 costs at most about 19 x 2000
-// pixels per picture. Cell size 0 draws nothing. The surface may be
-// replaced (another size); the cache follows. The pixels drawn are exactly
-// those of BrushCopy with the cell's square, source (1, 1, cs, cs) and key.
+// inside the picture (at most 19 for a 20 x 20 picture) plus, for cs > 20, one
+// white row for the part of the square below the picture, each cut to the
+// surface's width: never a cs x cs tile, so any cell size up to 65535 costs at
+// most about 20 x 2000 pixels per picture. Cell size 0 draws nothing. The
+// surface may be replaced (another size); the cache follows. The pixels drawn
+// are exactly those of BrushCopy with the cell's square, source (1, 1, cs, cs)
+// and key.
 class MapRenderer {
 public:
     explicit MapRenderer(QImage& surface);

@@ -164,7 +164,8 @@ TEST(MapImageSize, SaturatesInsteadOfOverflowing) {
 }
 
 // BrushCopy on a small picture of known pixels. Inside the visible part of
-// the destination, offset (dx, dy) shows source pixel from + (dx / fx, dy / fy);
+// the destination, offset (dx, dy) shows source pixel from + (dx / fx, dy / fy),
+// or the brush where that pixel is the key or lies outside the picture;
 // everything else stays white.
 TEST(BrushCopy, ScalesKeysClipsAndReadsNothingOutside) {
     QImage pic(4, 4, QImage::Format_RGB32);
@@ -187,14 +188,22 @@ TEST(BrushCopy, ScalesKeysClipsAndReadsNothingOutside) {
         {"doubled in width, tripled in height", {10, 10, 4, 6}, {1, 1, 2, 2}, true, {1, 1}, 2, 3},
         {"clipped at the surface's corner", {-2, -3, 4, 4}, {0, 0, 4, 4}, true, {0, 0}, 1, 1},
         {"clipped at the far edge", {1998, 1999, 4, 4}, {0, 0, 4, 4}, true, {0, 0}, 1, 1},
-        {"source past the picture: its inside part fills the destination",
+        {"source past the picture: scaled as a whole, brush beyond",
          {0, 0, 4, 4},
          {2, 2, 4, 4},
          true,
          {2, 2},
-         2,
-         2},
-        {"source wholly outside", {0, 0, 4, 4}, {4, 0, 2, 2}, false, {}, 1, 1},
+         1,
+         1},
+        {"source past the picture, enlarged", {30, 30, 8, 8}, {2, 1, 4, 4}, true, {2, 1}, 2, 2},
+        {"source past the picture on every side",
+         {20, 20, 6, 6},
+         {-1, -1, 6, 6},
+         true,
+         {-1, -1},
+         1,
+         1},
+        {"source wholly outside: all brush", {0, 0, 4, 4}, {4, 0, 2, 2}, true, {4, 0}, 2, 2},
         {"zero-sized source", {0, 0, 4, 4}, {1, 1, 0, 3}, false, {}, 1, 1},
         {"zero-sized destination", {0, 0, 0, 4}, {0, 0, 4, 4}, false, {}, 1, 1},
         {"destination beyond the surface", {2000, 0, 4, 4}, {0, 0, 4, 4}, false, {}, 1, 1},
@@ -210,7 +219,9 @@ TEST(BrushCopy, ScalesKeysClipsAndReadsNothingOutside) {
                 if (c.draws && c.dest.contains(x, y)) {
                     const QPoint from =
                         c.from + QPoint((x - c.dest.left()) / c.fx, (y - c.dest.top()) / c.fy);
-                    want = from == QPoint(1, 1) ? blue : pic.pixel(from); // key -> brush
+                    want = from == QPoint(1, 1) || !pic.rect().contains(from)
+                               ? blue // key or outside the picture -> brush
+                               : pic.pixel(from);
                 }
                 ASSERT_EQ(s.pixel(x, y), want) << x << "," << y;
             }
@@ -296,9 +307,9 @@ TEST_F(RendererTest, ArmyMarkAndFrameVisibilityByCellSize) {
         int minMark, maxMark;
         bool frame;
     };
-    const Case cases[] = {{13, 0, 0, false},         {14, 1, 1, false},   {16, 2, 11, false},
-                          {17, 12, 40, false},       {19, 12, 40, false}, {20, 12, 40, true},
-                          {40, 12 * 4, 12 * 9, true}};
+    const Case cases[] = {{13, 0, 0, false},   {14, 1, 1, false},   {16, 2, 11, false},
+                          {17, 12, 40, false}, {19, 12, 40, false}, {20, 12, 40, true},
+                          {21, 12, 40, true},  {40, 12, 40, true},  {100, 12, 40, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cs);
         surface = MakeSurface();
@@ -321,13 +332,82 @@ TEST_F(RendererTest, CellSize1DrawsNothing) {
 
 TEST_F(RendererTest, CellSize40DrawsOnlyToTheSurfaceEdge) {
     Scatter(7);
-    grid[50][50].kind = KindNorm; // the cell under pixel (1999, 1999)
+    grid[50][50].kind = KindNorm; // the cell under pixel (1999, 1999), from 1961
+    grid[50][50].unitCount = 0;
     QImage reference = surface.copy();
     ASSERT_EQ(Redraw("100", "100", 40), QSize(4000, 4000));
     EXPECT_EQ(surface.size(), QSize(2000, 2000));
     ReferenceRedraw(reference, grid, 100, 100, 40);
     EXPECT_EQ(surface, reference);
-    EXPECT_NE(surface.pixel(1999, 1999), BrushWhite);
+    // Its picture at 1 : 1, then white to the surface's edge.
+    EXPECT_EQ(surface.pixel(1961 + 5, 1961 + 5), PictureImage(Picture::Inorm).pixel(6, 6));
+    EXPECT_EQ(surface.pixel(1961 + 18, 1961 + 5), Crimson);
+    EXPECT_EQ(surface.pixel(1999, 1999), BrushWhite);
+}
+
+// Above cell size 20 the source (1, 1, cs, cs) is scaled as a whole: picture
+// pixels at about 1 : 1 in the top-left corner of the square, white where the
+// source lies past the picture. Checked pixel by pixel against the nearest-
+// pixel formula, and at the frame edge and the first white offset by hand.
+TEST_F(RendererTest, AboveCellSize20TheSquareShowsThePictureAtOneToOneThenWhite) {
+    const std::tuple<std::uint8_t, std::uint16_t, Picture> cells[2][2] = {
+        {{KindNorm, 0, Picture::Inorm}, {KindSk, 3, Picture::IskA}},
+        {{KindZed, 0, Picture::Ized}, {KindBaz, 0, Picture::Ibaz}}};
+    for (int x = 1; x <= 2; ++x) {
+        for (int y = 1; y <= 2; ++y) {
+            grid[x][y].kind = std::get<0>(cells[x - 1][y - 1]);
+            grid[x][y].unitCount = std::get<1>(cells[x - 1][y - 1]);
+        }
+    }
+    struct Case {
+        std::uint16_t cs;
+        int frameFirst, frameLast; // offsets in the square showing picture pixel 19
+        int firstWhite;            // offsets from here on show no picture pixel
+    };
+    const Case cases[] = {{21, 19, 19, 20},   {25, 19, 19, 20},  {37, 18, 19, 20},
+                          {40, 18, 18, 19},   {100, 18, 18, 19}, {1000, 18, 18, 19},
+                          {65535, 18, 18, 19}};
+    // The picture pixel (1 + source offset) under square offset i, or -1 past it.
+    auto sourcePixel = [](std::int64_t i, std::int64_t cs) {
+        const std::int64_t p = 1 + (2 * i + 1) * (cs - 1) / (2 * cs);
+        return p < 20 ? static_cast<int>(p) : -1;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cs);
+        surface = MakeSurface();
+        ASSERT_TRUE(Redraw("2", "2", c.cs));
+        const int edge = static_cast<int>(std::min<std::int64_t>(2 * c.cs, 1999));
+        for (int py = 0; py < surface.height(); ++py) {
+            const auto* line = reinterpret_cast<const QRgb*>(surface.constScanLine(py));
+            for (int px = 0; px < surface.width(); ++px) {
+                QRgb want = BrushWhite;
+                if (px >= 1 && py >= 1 && px <= edge && py <= edge) {
+                    const auto& [kind, count, picture] = cells[(px - 1) / c.cs][(py - 1) / c.cs];
+                    const int sx = sourcePixel((px - 1) % c.cs, c.cs);
+                    const int sy = sourcePixel((py - 1) % c.cs, c.cs);
+                    if (sx >= 0 && sy >= 0) {
+                        want = PictureImage(picture).pixel(sx, sy);
+                    }
+                }
+                if (line[px] != want) {
+                    FAIL() << px << "," << py << ": " << std::hex << line[px] << " not " << want;
+                }
+            }
+        }
+        // The frame edge by hand, in cell (1, 1): a crimson column and row,
+        // then white to the end of the visible square.
+        const int visible = std::min<int>(c.cs, 1999);
+        for (int o = 0; o < visible; ++o) {
+            const bool frame = o >= c.frameFirst && o <= c.frameLast;
+            EXPECT_EQ(surface.pixel(1 + o, 1 + 5) == Crimson, frame) << o;
+            EXPECT_EQ(surface.pixel(1 + 5, 1 + o) == Crimson, frame) << o;
+            EXPECT_EQ(surface.pixel(1 + o, 1 + 5) == BrushWhite, o >= c.firstWhite) << o;
+            EXPECT_EQ(surface.pixel(1 + 5, 1 + o) == BrushWhite, o >= c.firstWhite) << o;
+        }
+        const auto n = static_cast<std::uint16_t>(visible);
+        EXPECT_EQ(CountInCell(1, 1, n, BrushWhite),
+                  visible * visible - c.firstWhite * c.firstWhite);
+    }
 }
 
 // The fast redraw and DrawCell give exactly the pixels of one BrushCopy per
@@ -353,8 +433,10 @@ TEST_F(RendererTest, SameAsBrushCopyPerCellAtEveryCellSize) {
             }
         }
         ASSERT_EQ(cells, reference);
-        // Whatever the cell size, the cache stays far below the surface.
-        EXPECT_LE(renderer.cacheBytes(), std::size_t(2000) * 2000 * 4 / 8);
+        // Whatever the cell size, the cache holds at most 7 tiles (Ized once
+        // for both army states) of 19 picture rows and one white row, each
+        // cut to the surface's width, and their row offsets.
+        EXPECT_LE(renderer.cacheBytes(), std::size_t(7) * (20 + 1) * 2000 * 4);
     }
 }
 

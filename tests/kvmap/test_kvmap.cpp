@@ -60,7 +60,7 @@ TEST_F(KvmapTest, RenderMatchesTheRenderersPixels) {
     map_->grid[5][5].kind = 9;
     const std::string file = Path("map.XML");
     kv::SaveMapFile(file, map_->fields, map_->grid);
-    for (int cs : {20, 7, 31}) { // 310 pixels: several strips
+    for (int cs : {20, 7, 31, 40}) { // 310 and 400 pixels: several strips
         const std::string png = Path("map" + std::to_string(cs) + ".png");
         const Outcome run =
             Kvmap("render '" + file + "' -o '" + png + "' --zoom " + std::to_string(cs));
