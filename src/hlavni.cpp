@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <limits>
@@ -71,6 +72,19 @@ Picture PictureNamed(const QString& name) {
         }
     }
     qFatal("The window's layout names no picture %s", qPrintable(name));
+}
+
+// The classic style draws a group box's frame etched, a shadow line beside a
+// light one. One style, owned by the application, serves every box.
+QStyle* EtchedFrameStyle() {
+    static QStyle* style = [] {
+        QStyle* s = QStyleFactory::create(QStringLiteral("Windows"));
+        if (s != nullptr) {
+            s->setParent(qApp);
+        }
+        return s;
+    }();
+    return style;
 }
 
 } // namespace
@@ -164,6 +178,10 @@ QWidget* TForm1::Builder::MakeControl(const LayoutRow& row) {
     } else if (row.kind == u"GroupBox") {
         auto* g = new QGroupBox(text, parent);
         g->setObjectName(row.name);
+        // The old box's etched frame, its caption set into the top line. The
+        // application's style may draw none that shows (Fusion's faint one
+        // lies beneath the memo), so the box keeps a classic style of its own.
+        g->setStyle(EtchedFrameStyle());
         g->setGeometry(rect);
         control = g;
     } else if (row.kind == u"Memo") {
@@ -195,22 +213,12 @@ QWidget* TForm1::Builder::MakeControl(const LayoutRow& row) {
 }
 
 QComboBox* TForm1::Builder::MakeCombo(QWidget* parent, const LayoutRow& row, const QString& text) {
-    auto* c = new QComboBox(parent);
+    // The field's own behaviour (list position, wheel, which edits and picks
+    // it reports) is TComboBox's.
+    auto* c = new TComboBox(parent);
     c->setObjectName(row.name);
     c->setStyle(NarrowArrowStyle());
-    c->setEditable(true);
-    // The old fields neither completed typed text from their list nor
-    // added confirmed text to it; both would change what handlers see.
-    c->setCompleter(nullptr);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    // Qt also reports leaving the field, or Return, as a pick when the
-    // text matches another item; the old fields did not. Only edits and
-    // real picks from the list run a handler.
-    QObject::disconnect(c->lineEdit(), &QLineEdit::editingFinished, c, nullptr);
-    QObject::disconnect(c->lineEdit(), &QLineEdit::returnPressed, c, nullptr);
     c->setMaxVisibleItems(12);
-    // A map file may bring texts of any length; Qt would cut them at 32767.
-    c->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     c->addItems(row.items);
     c->setEditText(text);
     c->setGeometry(row.rect.value_or(QRect()));
@@ -465,9 +473,10 @@ struct GridBuffer {
     Grid grid;
 };
 
+// The file-existence test of the open and save commands: a folder is no file.
 bool Exists(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 // Texts larger than these take Qt's fields and memo seconds to lay out (a
@@ -540,11 +549,14 @@ void TForm1::ShowFields(const MapFields& f) {
     SetFieldText(Edit2, f.author);
     SetFieldText(ComboBox5, f.min);
     SetFieldText(ComboBox6, f.max);
-    QStringList lines;
+    // Every line is followed by a line break, so that a last empty line
+    // stays visible and is listed again.
+    QString text;
     for (const auto& line : f.description) {
-        lines << FromCp1250(line);
+        text += MemoLineText(line);
+        text += QLatin1Char('\n');
     }
-    Memo1->setPlainText(lines.join(QLatin1Char('\n')));
+    Memo1->setPlainText(text);
 }
 
 TextLines TForm1::MemoLines() const {
@@ -555,12 +567,12 @@ TextLines TForm1::MemoLines() const {
     QTextOption option = doc->defaultTextOption();
     option.setWrapMode(Memo1->wordWrapMode());
     TextLines lines;
-    const QString text = Memo1->toPlainText();
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
-        const QString& para = paragraphs[p];
+    // The blocks' own texts: the memo's plain text would turn no-break spaces
+    // into spaces.
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        const QString para = block.text();
         if (para.isEmpty()) {
-            if (p + 1 < paragraphs.size()) {
+            if (block.next().isValid()) {
                 lines.push_back({}); // a final empty line is not listed
             }
             continue;
@@ -570,7 +582,7 @@ TextLines TForm1::MemoLines() const {
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(std::max<qreal>(width, 1));
-            lines.push_back(ToCp1250(para.mid(line.textStart(), line.textLength())));
+            lines.push_back(MemoLineBytes(para.mid(line.textStart(), line.textLength())));
         }
         layout.endLayout();
     }

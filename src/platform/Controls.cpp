@@ -1,15 +1,21 @@
 #include "platform/Controls.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionComplex>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 TPanel::TPanel(QWidget* parent, bool bevel) : QFrame(parent) {
     // A panel hides what lies beneath it, as Label8 does beneath Panel1; a
@@ -22,6 +28,11 @@ TPanel::TPanel(QWidget* parent, bool bevel) : QFrame(parent) {
 }
 
 void TPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The old panel's double click was the left button's alone.
+    if (event->button() != Qt::LeftButton) {
+        QFrame::mouseDoubleClickEvent(event);
+        return;
+    }
     // Qt hands a double click on a label up to its parent; only one on the
     // panel's own surface counts.
     if (childAt(event->position().toPoint()) == nullptr) {
@@ -87,18 +98,124 @@ namespace {
 int PixelOf(qreal coordinate) {
     return static_cast<int>(std::floor(coordinate));
 }
+
+// The buttons the old image reported. The side buttons (back, forward) it
+// never saw: they neither paint nor hold the pointer.
+constexpr Qt::MouseButtons ReportedButtons = Qt::LeftButton | Qt::RightButton | Qt::MiddleButton;
 } // namespace
 
 void TImage::mousePressEvent(QMouseEvent* event) {
+    if (!ReportedButtons.testFlag(event->button())) {
+        event->ignore();
+        return;
+    }
     emit MouseDown(PixelOf(event->position().x()), PixelOf(event->position().y()));
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* event) {
-    emit MouseMove(PixelOf(event->position().x()), PixelOf(event->position().y()));
+    const QPoint at(PixelOf(event->position().x()), PixelOf(event->position().y()));
+    // Qt keeps sending the moves to the widget a press was on, whichever
+    // button it was; with only a side button held, a move outside the image
+    // is none of the image's.
+    if (!rect().contains(at) && (event->buttons() & ReportedButtons) == Qt::NoButton) {
+        event->ignore();
+        return;
+    }
+    emit MouseMove(at.x(), at.y());
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event) {
+    if (!ReportedButtons.testFlag(event->button())) {
+        event->ignore();
+        return;
+    }
     emit MouseUp(PixelOf(event->position().x()), PixelOf(event->position().y()));
+}
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    // The old fields neither completed typed text from their list nor
+    // added confirmed text to it; both would change what handlers see.
+    setCompleter(nullptr);
+    setInsertPolicy(QComboBox::NoInsert);
+    // Qt also reports leaving the field, or Return, as a pick when the
+    // text matches another item; the old fields did not. Only edits and
+    // real picks from the list run a handler.
+    QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+    QObject::disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
+    // A map file may bring texts of any length; Qt would cut them at 32767.
+    lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+    // Qt's default lets the wheel take the focus, and turn the field with it.
+    setFocusPolicy(Qt::StrongFocus);
+    // Qt moves the list position only on picks; here it follows every text,
+    // also one set by the program or one that was there before the entries.
+    connect(this, &QComboBox::editTextChanged, this, &TComboBox::FollowText);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &TComboBox::FollowText);
+}
+
+int TComboBox::ShownIndex() const {
+    return findText(currentText());
+}
+
+void TComboBox::FollowText() {
+    // The entry holds the very text shown, so the field's text stays as it is.
+    const int shown = ShownIndex();
+    if (shown >= 0 && shown != currentIndex()) {
+        setCurrentIndex(shown);
+    }
+}
+
+void TComboBox::StepFromNoEntry(bool down) {
+    if (down && count() > 0) {
+        setCurrentIndex(0); // shows the entry's text even where Qt's position was 0
+        emit activated(0);
+        emit textActivated(itemText(0));
+    }
+}
+
+void TComboBox::showPopup() {
+    QComboBox::showPopup();
+    if (ShownIndex() < 0 && view()->isVisible()) {
+        // Qt highlights the last entry picked; the shown text names none.
+        view()->selectionModel()->clear();
+        view()->scrollToTop();
+    }
+}
+
+void TComboBox::keyPressEvent(QKeyEvent* event) {
+    // Qt steps from its list position, which a text naming no entry leaves
+    // on the last entry picked. These are the keys Qt steps by.
+    if (ShownIndex() < 0) {
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        const bool up = event->key() == Qt::Key_PageUp ||
+                        (event->key() == Qt::Key_Up && !mods.testFlag(Qt::ControlModifier));
+        const bool down =
+            event->key() == Qt::Key_PageDown ||
+            (event->key() == Qt::Key_Down && !(mods & (Qt::ControlModifier | Qt::AltModifier)));
+        if (up || down) {
+            event->accept();
+            StepFromNoEntry(down);
+            return;
+        }
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void TComboBox::wheelEvent(QWheelEvent* event) {
+    // The wheel turns only the field that has the focus; over another one it
+    // goes on to what lies beneath.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    if (ShownIndex() < 0) {
+        event->accept();
+        if (event->angleDelta().y() != 0) {
+            StepFromNoEntry(event->angleDelta().y() < 0);
+        }
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 TStatusBar::TStatusBar(QWidget* parent) : QFrame(parent) {
@@ -171,12 +288,21 @@ QStyle* NarrowArrowStyle() {
     return style;
 }
 
+// The old bitmap font gave each label of the stored layout just the room its
+// text needs. Measured, Liberation Sans Narrow at 11 pixels keeps every such
+// text inside its stored box with a pixel to spare and its line within the
+// boxes' 13 pixels, at about the old font's capital height; wider sans serifs
+// overrun "Rychlost:" or "Limit:" at that height. One fixed family, the same
+// on every machine, and pixels, not points, so that the screen's resolution
+// changes nothing. Where it is missing, the system's sans serif stands in at
+// that size and the labels grow to their texts.
 QFont WindowFont() {
-    const QString family = QStringLiteral("MS Sans Serif");
-    QFont font(QFontDatabase::hasFamily(family) ? family : QStringLiteral("Sans Serif"));
+    const QString family = QStringLiteral("Liberation Sans Narrow");
+    QFont font(family);
     if (!QFontDatabase::hasFamily(family)) {
+        font = QFont(QStringLiteral("Sans Serif"));
         font.setStyleHint(QFont::SansSerif);
     }
-    font.setPointSize(8);
+    font.setPixelSize(11);
     return font;
 }

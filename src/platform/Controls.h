@@ -3,6 +3,7 @@
 // drop-down arrow its fields need.
 #pragma once
 
+#include <QComboBox>
 #include <QFont>
 #include <QFrame>
 #include <QImage>
@@ -13,8 +14,8 @@
 class QLabel;
 class QStyle;
 
-// A panel with a raised one-pixel bevel; the left column reports double
-// clicks on its own surface only.
+// A panel with a raised one-pixel bevel; the left column reports the left
+// button's double clicks on its own surface only.
 class TPanel : public QFrame {
     Q_OBJECT
 public:
@@ -46,7 +47,8 @@ private:
     bool stretch_ = false;
 };
 
-// The map image: shows the drawing surface from its top-left corner.
+// The map image: shows the drawing surface from its top-left corner, and
+// reports the left, right and middle buttons; the side buttons it ignores.
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -95,11 +97,37 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 };
 
+// An editable drop-down field as the old ones behaved: its list position
+// follows the shown text, however the text came there, so the arrow keys, the
+// wheel and the opened list go on from the value shown; a text that names no
+// entry leaves the list without a highlight, and Down then picks the first.
+// The wheel turns only the field that has the focus. A pick by the user
+// reports `activated`, a text set by the program nothing.
+class TComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TComboBox(QWidget* parent);
+    void showPopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    // The entry the shown text names, or -1.
+    int ShownIndex() const;
+    void FollowText();
+    // Steps from a text that names no entry: down picks the first entry, up
+    // nothing.
+    void StepFromNoEntry(bool down);
+};
+
 // Drop-down fields of 41 pixels must show three digits: this style's narrow
 // arrow button leaves the text the room the old fields gave it. One style,
 // owned by the application, serves every field.
 QStyle* NarrowArrowStyle();
 
-// The old window font, or the system's sans serif at its size where it is
-// missing.
+// The window's font: Liberation Sans Narrow at 11 pixels, the size at which
+// every label fits its stored box; the system's sans serif at that size where
+// it is missing.
 QFont WindowFont();

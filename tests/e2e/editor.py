@@ -121,6 +121,14 @@ class Editor:
         self.x.focus(self.window)
         self.x.click(*self.on_screen(box[0] + 10, box[1] + box[3] // 2))
 
+    def wheel(self, field: str, notches: int):
+        """Turns the mouse wheel over a field, `notches` down (negative: up),
+        without clicking: X reports each notch as a click of button 5 (4 up)."""
+        box = FIELDS[field]
+        button = 5 if notches > 0 else 4
+        self.x.xdotool("mousemove", *self.on_screen(box[0] + 10, box[1] + box[3] // 2),
+                       "click", "--repeat", abs(notches), button)
+
     def resize(self, height: int):
         """Makes the area below the menu bar `height` pixels high, as a user
         drags the window's edge."""

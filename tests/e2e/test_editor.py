@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The editor on a real X server, driven as a user drives it: tools, painting
-by dragging, an army, a new width typed in, Save As and Open through the real
-dialogs, the overwrite question, Esc. Checks the written bytes and what the
-screen shows.
+by dragging, an army, the wheel over the width field, a new width typed in,
+Save As and Open through the real dialogs, the overwrite question, Esc.
+Checks the written bytes and what the screen shows.
 
 Usage: test_editor.py EDITOR KVMAP [--keep]
 KVMAP draws a map file as the editor does: the map on the screen after
@@ -102,6 +102,14 @@ def scenario(x: XServer, ed: Editor, workdir: str, kvmap: str):
     ed.click_field("ComboBox1")
     ed.x.key("Down")
     ed.click_cell(2, 1)
+
+    # The wheel turns only the field that has the focus, from the value it
+    # shows: over the width field while the species field has the focus it
+    # changes nothing; in the width field, one notch down gives 11 columns.
+    ed.wheel("ComboX", 1)
+    ed.click_field("ComboX")
+    ed.wheel("ComboX", 1)
+    ed.wait_map_width(11)
 
     # Twelve columns.
     ed.replace_text("ComboX", "12")
