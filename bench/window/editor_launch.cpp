@@ -2,8 +2,10 @@
 // the window has been painted: the start-up benchmark times this program.
 #include "first_paint.h"
 #include "hlavni.h"
+#include "platform/Dialogs.h"
 
 int main(int argc, char* argv[]) {
+    KeepNoSettings();
     QApplication app(argc, argv);
     QApplication::setApplicationName("KV");
     TForm1 form;

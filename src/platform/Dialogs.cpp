@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 
 using namespace kv;
 
@@ -28,12 +29,32 @@ void ShowStopBox(QWidget* parent, const QString& title, const QString& text) {
 void ShowError(QWidget* parent, const QString& message) {
     // The doubled "&" keeps an access-key label from swallowing it; the box
     // shows what such a label would.
-    const std::string shown = LabelShownText(ShowErrorLabel(ToCp1250(message)));
-    ShowStopBox(parent, QStringLiteral("Error"), FromCp1250(shown));
+    // UTF-8, not Windows-1250: the message names a file as the user picked it,
+    // and "&" never occurs inside a multi-byte character.
+    const std::string shown = LabelShownText(ShowErrorLabel(message.toStdString()));
+    ShowStopBox(parent, QStringLiteral("Error"), QString::fromStdString(shown));
 }
 
 void ShowErrorDisplay(QWidget* parent, const std::string& message) {
     ShowStopBox(parent, QStringLiteral("KV"), FromCp1250(ErrorDisplayText(message)));
+}
+
+// The dialog asks for QSettings(UserScope, "QtProject"), which is always in
+// the native format, an INI file on Linux: a default format of the program's
+// own would not reach it. So the folders of both file formats lie in Qt's
+// resources instead, where no file exists and none can be made: QSettings
+// finds nothing to read, judges the place unwritable, makes no folder or
+// lock file and touches no disk.
+void KeepNoSettings() {
+    static const bool done = [] {
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+                QSettings::setPath(format, scope, QStringLiteral(":/kv-no-settings"));
+            }
+        }
+        return true;
+    }();
+    (void)done;
 }
 
 // The filter takes ".XML" in any letter case, as map files on Linux are often
@@ -46,6 +67,7 @@ std::optional<QString> AskMapFile(QWidget* parent, const char* name, const QStri
     const QString objectName = QString::fromLatin1(name);
     auto* dialog = parent->findChild<QFileDialog*>(objectName, Qt::FindDirectChildrenOnly);
     if (dialog == nullptr) {
+        KeepNoSettings();
         dialog = new QFileDialog(parent, title);
         dialog->setObjectName(objectName);
         dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -55,6 +77,10 @@ std::optional<QString> AskMapFile(QWidget* parent, const char* name, const QStri
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setOption(QFileDialog::DontConfirmOverwrite);
         dialog->setOption(QFileDialog::HideNameFilterDetails);
+        // The list of names, as the old dialogs showed; with no stored state
+        // Qt would open its detailed view, which also keeps about 1 KB more
+        // for every showing.
+        dialog->setViewMode(QFileDialog::List);
         dialog->setNameFilter(QStringLiteral("Tarvo XML (*.[Xx][Mm][Ll])"));
     }
     QPointer<QFileDialog> guard(dialog);

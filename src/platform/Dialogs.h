@@ -13,6 +13,13 @@ void ShowError(QWidget* parent, const QString& message);
 // The application's error display: captioned "KV", stop icon, one "OK".
 void ShowErrorDisplay(QWidget* parent, const std::string& message);
 
+// The editor keeps nothing between runs, yet Qt's file dialog stores its
+// folder, history and view in the user's configuration and reads them back
+// in the next run. After this call no QSettings that finds its file by
+// organisation and application name reads or writes anything. The program's entry calls it first;
+// AskMapFile calls it too, so every program that shows the dialogs is safe.
+void KeepNoSettings();
+
 // The map file dialogs: one filter, no default extension. `name` names the
 // dialog, which the parent keeps for later calls. Returns the chosen path, or
 // nothing when cancelled.
