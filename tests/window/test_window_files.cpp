@@ -4,6 +4,7 @@
 #include "platform/Cp1250.h"
 #include "platform/FieldText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -120,7 +121,8 @@ TEST_F(WindowTest, OpenReadsFieldsDescriptionAndGridAndRedraws) {
     EXPECT_EQ(form->ComboY->currentText(), QStringLiteral("4"));
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("Louka & les"));
     EXPECT_EQ(form->ComboBox2->currentText(), QStringLiteral("2.5"));
-    EXPECT_EQ(form->Memo1->toPlainText(), QString::fromUtf8("První řádek\nDruhý"));
+    // Each line read is followed by a line break, as the lines were written.
+    EXPECT_EQ(form->Memo1->toPlainText(), QString::fromUtf8("První řádek\nDruhý\n"));
     EXPECT_EQ(MapGrid[5][4].kind, KindSk);
     EXPECT_EQ(MapGrid[5][4].unitCount, 300);
     EXPECT_EQ(form->Im->size(), QSize(100, 80));
@@ -128,15 +130,73 @@ TEST_F(WindowTest, OpenReadsFieldsDescriptionAndGridAndRedraws) {
 
 TEST_F(WindowTest, OpenOfAMissingFileShowsTheEditorsMessage) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("R&D.XML"));
-    SeenBox seen;
-    AnswerFileDialog(path);
-    AnswerNextBox(seen);
-    form->Otevt1->trigger();
-    EXPECT_EQ(seen.title, QStringLiteral("Error"));
-    EXPECT_EQ(seen.icon, QMessageBox::Critical);
-    EXPECT_EQ(seen.text, QStringLiteral("Soubor ") + path + " neexistuje, nebo nejde otevrit!");
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - bez nazvu"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.XML")));
+    // Named as picked: an "&", characters Windows-1250 lacks, a folder (which
+    // the existence test does not count as a file). The first comes through
+    // the dialog.
+    bool throughDialog = true;
+    for (const QString& name : {QStringLiteral("R&D.XML"), QString::fromUtf8("日本 € ✓.XML"),
+                                QStringLiteral("folder.XML")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.filePath(name);
+        SeenBox seen;
+        AnswerNextBox(seen);
+        if (throughDialog) {
+            AnswerFileDialog(path);
+            form->Otevt1->trigger();
+            throughDialog = false;
+        } else {
+            form->LoadMap(path);
+        }
+        EXPECT_EQ(seen.title, QStringLiteral("Error"));
+        EXPECT_EQ(seen.icon, QMessageBox::Critical);
+        EXPECT_EQ(seen.text, QStringLiteral("Soubor ") + path + " neexistuje, nebo nejde otevrit!");
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - bez nazvu"));
+    }
+}
+
+TEST_F(WindowTest, DescriptionsComeBackByteForByte) {
+    // Description values as a file holds them; each must be saved again
+    // exactly. Lines short enough not to wrap in the memo.
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b) {
+        // A "<" ends a value in a map file: no value holds one.
+        everyByte += static_cast<char>(b == '<' ? '>' : b);
+        if (b % 4 == 3) {
+            everyByte += "\r\n";
+        }
+    }
+    const std::string values[] = {
+        "",
+        "A\r\n",
+        "A\r\n\r\n",
+        "A\r\n\r\n\r\n",
+        "\r\n",
+        "\r\n\r\n\r\n",
+        "A\r\nB\r\n",
+        "k\xA0lesu\r\n",        // a no-break space
+        "a\nb\r\nc\rd\r\n",     // a lone LF and a lone CR stay inside their lines
+        "\r\r\n\n\r\n\n\r\r\n", // lines of nothing but a CR, an LF, an LF and a CR
+        "\v\f\r\n",             // the memo would break lines at these too
+        everyByte,
+    };
+    QTemporaryDir dir;
+    const std::string original = dir.filePath(QStringLiteral("in.XML")).toStdString();
+    const QString saved = dir.filePath(QStringLiteral("out.XML"));
+    for (const std::string& value : values) {
+        SCOPED_TRACE(::testing::PrintToString(value));
+        const std::string head = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n<world>\r\n"
+                                 "<width>2</width>\r\n<height>1</height>\r\n<description>";
+        const std::string bytes = head + value + "</description>\r\n</world>\r\n";
+        std::ofstream(original, std::ios::binary) << bytes;
+        form->LoadMap(QString::fromStdString(original));
+        QFile::remove(saved);
+        form->SaveMap(saved);
+        std::ifstream in(saved.toStdString(), std::ios::binary);
+        const std::string file{std::istreambuf_iterator<char>(in), {}};
+        const std::size_t from = file.find("<description>") + 13;
+        EXPECT_EQ(file.substr(from, file.find("</description>") - from), value);
+    }
 }
 
 TEST_F(WindowTest, OpenFailingHalfWayKeepsWhatWasRead) {
