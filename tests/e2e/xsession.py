@@ -49,7 +49,11 @@ class XServer:
         self.log = open(os.path.join(workdir, "xvfb.log"), "wb")
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+            # -noreset: without it the server resets whenever its last client
+            # leaves, as each xdotool poll does before the editor is up, and a
+            # client that connects during a reset is refused.
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         os.close(write_end)
         number = b""
