@@ -1,5 +1,7 @@
 // kvmap: map files from the command line, through the editor's own reader,
 // writer and renderer.
+#include "MapDiff.h"
+#include "MapJson.h"
 #include "PngFile.h"
 #include "Vypocet.h"
 #include "mapfile/MapFile.h"
@@ -27,6 +29,9 @@ constexpr int MaxImageSide = 16384;
 constexpr const char* Usage = "Usage: kvmap render MAP -o IMAGE.png [--zoom N]\n"
                               "       kvmap check MAP...\n"
                               "       kvmap normalize MAP -o OUT\n"
+                              "       kvmap export MAP -o OUT.json\n"
+                              "       kvmap import IN.json -o MAP\n"
+                              "       kvmap diff MAP_A MAP_B   (diff --help: the git driver form)\n"
                               "       kvmap --help | --version\n";
 
 constexpr const char* Help =
@@ -38,6 +43,13 @@ constexpr const char* Help =
     "  check      list, one line each, what the editor would ignore, cut, drop or refuse\n"
     "             in each file: the first 100 findings, then how many more there are\n"
     "  normalize  open the map as the editor does and save it as the editor does\n"
+    "  export     open the map as the editor does and write what its file holds as JSON\n"
+    "             (the form is chosen by the extension; .json is the one known)\n"
+    "  import     read a map in that JSON form and save it as the editor does; a save of\n"
+    "             an exported map gives its file byte for byte\n"
+    "  diff       list how two maps differ as the editor holds them after opening each:\n"
+    "             properties, description lines and cells, one line each; exit status 0\n"
+    "             when they are equal, 1 when they differ; also a git diff driver\n"
     "\n"
     "Exit status: 0 fine, 1 problems found or the operation failed, 2 bad usage.\n";
 static_assert(kv::MaxMapFindings == 100, "the help names the limit");
@@ -254,6 +266,140 @@ int Normalize(const Args& args) {
     return ExitFine;
 }
 
+// Export and import pick the other form by its file's extension, so that
+// further forms can join without new commands.
+bool IsJsonPath(const std::string& path) {
+    const QString name = QString::fromLocal8Bit(path);
+    return name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
+}
+
+int Export(const Args& args) {
+    const std::string& file = args.inputs[0];
+    std::string json;
+    try {
+        const auto map = Open(file);
+        json = kvmap::MapToJson(map->fields, map->grid);
+    } catch (const kv::KvError& e) {
+        return Fail(file, e.what());
+    }
+    try {
+        kv::WriteFileSafely(args.output, json);
+    } catch (const kv::KvError& e) {
+        return Fail(args.output, e.what());
+    }
+    return ExitFine;
+}
+
+int Import(const Args& args) {
+    const std::string& file = args.inputs[0];
+    auto map = std::make_unique<Map>();
+    try {
+        kvmap::MapFromJson(kv::ReadFileBytes(file), map->fields, map->grid);
+    } catch (const kv::KvError& e) {
+        return Fail(file, e.what());
+    }
+    try {
+        kv::SaveMapFile(args.output, map->fields, map->grid);
+    } catch (const kv::KvError& e) {
+        return Fail(args.output, e.what());
+    }
+    return ExitFine;
+}
+
+constexpr const char* DiffUsage =
+    "Usage: kvmap diff MAP_A MAP_B\n"
+    "       kvmap diff PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE [NEW-PATH INFO]\n";
+
+constexpr const char* DiffHelp =
+    "\n"
+    "How two maps differ as the editor holds them after opening each, one line per\n"
+    "difference, MAP_A left of the arrow:\n"
+    "\n"
+    "  name: \"Old\" → \"New\"                    a property: name, width, height, speed, limit,\n"
+    "                                         author, min, max\n"
+    "  description line 3: \"a\" → \"b\"          a description line changed (number in MAP_A)\n"
+    "  description line 3 removed: \"a\"        a line of MAP_A only (number in MAP_A)\n"
+    "  description line 4 added: \"b\"          a line of MAP_B only (number in MAP_B)\n"
+    "  C : 4 baz → sk                         a cell's terrain: norm, baz, sk, zed, any other\n"
+    "                                         kind as the number the editor holds\n"
+    "  army at C : 4: 5 x Vosa → bez armády   a cell's army as the status bar shows it; a count\n"
+    "                                         without a name follows \"bez armády\" in brackets\n"
+    "  F : 0 norm → outside the map           a cell of one map that lies outside the other\n"
+    "\n"
+    "Cells are named as the editor's status bar names them: the column as the\n"
+    "character 64 + x (A for the first column), \" : \", and the row counted from 0;\n"
+    "the cell in column 3, row 5 is \"C : 4\". The cells compared are those a save\n"
+    "writes, which are those the editor draws: columns 1..min(W, 100) of rows\n"
+    "1..min(H, 100), W and H by the editor's integer conversion. A width or height\n"
+    "that is no integer, which a save refuses, leaves its map no cells. Texts show\n"
+    "control characters and backslashes escaped (\\r, \\xHH, \\\\).\n"
+    "\n"
+    "Exit status: 0 equal, 1 different or a file unreadable, 2 bad usage.\n"
+    "\n"
+    "As a git diff driver, git gives 7 arguments (9 for a renamed file); the output\n"
+    "then starts with \"diff a/PATH b/PATH\" and the status is 0 whether or not the\n"
+    "maps differ, since git stops at any other. A side git gives as /dev/null (an\n"
+    "added or deleted file) is the map the editor holds after opening an empty file.\n"
+    "Set it up with\n"
+    "\n"
+    "  .gitattributes:  *.XML diff=kavrel\n"
+    "                   *.xml diff=kavrel\n"
+    "  git config diff.kavrel.command \"kvmap diff\"\n";
+
+// Opens one side of a diff; git names a missing side /dev/null, mode ".".
+std::unique_ptr<Map> OpenSide(const std::string& path, bool missing) {
+    if (!missing) {
+        return Open(path);
+    }
+    auto map = std::make_unique<Map>();
+    kv::ApplyMapBytes({}, map->grid, map->fields);
+    return map;
+}
+
+int Diff(int argc, char** argv) {
+    const std::vector<std::string> operands(argv + 2, argv + argc);
+    if (operands.size() == 1 && (operands[0] == "--help" || operands[0] == "-h")) {
+        std::printf("%s%s", DiffUsage, DiffHelp);
+        return ExitFine;
+    }
+    // git: path old-file old-hex old-mode new-file new-hex new-mode, and for a
+    // rename also new-path and the similarity text.
+    const bool git = operands.size() == 7 || operands.size() == 9;
+    if (!git && operands.size() != 2) {
+        std::fprintf(stderr, "kvmap: diff takes two map files, or the arguments of git\n%s",
+                     DiffUsage);
+        return ExitUsage;
+    }
+    if (!git) {
+        for (const auto& o : operands) {
+            if (o.size() > 1 && o[0] == '-') {
+                return BadUsage("unknown option " + ShownName(o));
+            }
+        }
+    }
+    const std::string& fileA = git ? operands[1] : operands[0];
+    const std::string& fileB = git ? operands[4] : operands[1];
+    std::unique_ptr<Map> maps[2];
+    for (int side = 0; side < 2; ++side) {
+        const std::string& file = side == 0 ? fileA : fileB;
+        try {
+            maps[side] = OpenSide(file, git && operands[side == 0 ? 3 : 6] == ".");
+        } catch (const kv::KvError& e) {
+            return Fail(file, e.what());
+        }
+    }
+    const std::vector<std::string> lines =
+        kvmap::DiffMaps(maps[0]->fields, maps[0]->grid, maps[1]->fields, maps[1]->grid, Shown);
+    if (git && !lines.empty()) {
+        const std::string& newPath = operands.size() == 9 ? operands[7] : operands[0];
+        std::printf("diff a/%s b/%s\n", ShownName(operands[0]).c_str(), ShownName(newPath).c_str());
+    }
+    for (const auto& line : lines) {
+        std::printf("%s\n", line.c_str());
+    }
+    return git || lines.empty() ? ExitFine : ExitProblem;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -271,7 +417,11 @@ int main(int argc, char** argv) {
         std::printf("kvmap %s\n", KV_VERSION);
         return ExitFine;
     }
-    if (command != "render" && command != "check" && command != "normalize") {
+    if (command == "diff") {
+        return Diff(argc, argv);
+    }
+    if (command != "render" && command != "check" && command != "normalize" &&
+        command != "export" && command != "import") {
         return BadUsage("unknown command " + ShownName(command));
     }
     Args args;
@@ -283,6 +433,19 @@ int main(int argc, char** argv) {
             return BadUsage("check takes one or more map files and no -o");
         }
         return Check(args);
+    }
+    if (command == "export" || command == "import") {
+        const bool exporting = command == "export";
+        if (args.inputs.size() != 1 || args.output.empty()) {
+            return BadUsage(exporting ? "export takes one map file and -o OUT.json"
+                                      : "import takes one .json file and -o MAP");
+        }
+        const std::string& other = exporting ? args.output : args.inputs[0];
+        if (!IsJsonPath(other)) {
+            return BadUsage(command + ": " + ShownName(other) +
+                            " has no extension of a known form; .json is the one known");
+        }
+        return exporting ? Export(args) : Import(args);
     }
     if (args.inputs.size() != 1 || args.output.empty()) {
         return BadUsage(command + " takes one map file and -o OUTPUT");

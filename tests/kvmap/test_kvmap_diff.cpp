@@ -1,0 +1,209 @@
+// kvmap diff run as a user and as git run it: pairs of map files and the
+// exact lines and status they give.
+#include "kvmap_test_util.h"
+#include "map_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using kvmaptest::Outcome;
+using kvmaptest::Q;
+
+// The parts of a small map file that the cases change; the rest is fixed.
+struct MapText {
+    std::string name = "Pole";
+    std::string width = "3";
+    std::string height = "2";
+    std::string description = "jedna\r\ndva\r\n";
+    // Width 3: id 1 is the cell (2, 1), "B : 0"; id 4 is (2, 2), "B : 1".
+    std::string cells = "<id>1</id><t>1</t><id>4</id><u>Vosa</u><c>5</c>";
+};
+
+std::string Bytes(const MapText& m) {
+    return "<?xml version=\"1.0\" encoding=\"Windows-1250\" ?>\r\n<world>\r\n<name>" + m.name +
+           "</name>\r\n<width>" + m.width + "</width>\r\n<height>" + m.height +
+           "</height>\r\n<speed>3</speed>\r\n<limit>4</limit>\r\n<description>" + m.description +
+           "</description>\r\n<author>Jan</author>\r\n<min>0</min>\r\n<max>100</max>\r\n" +
+           m.cells + "\r\n</world>\r\n";
+}
+
+const std::string Arrow = " \xE2\x86\x92 ";
+
+struct Case {
+    const char* what;
+    MapText b; // against the default MapText as the first map
+    std::string expected;
+};
+
+const Case Cases[] = {
+    {"equal", {}, ""},
+    {"equal as opened though the bytes differ",
+     {.cells = "<id>0</id><t>0</t><u></u><c></c><id>1</id><t>1</t><id>4</id><u>Vosa</u><c>5</c>"},
+     ""},
+    {"property", {.name = "Louka"}, "name: \"Pole\"" + Arrow + "\"Louka\"\n"},
+    {"property texts escaped and in UTF-8",
+     {.name = "Pol\xE8\x01\\"},
+     "name: \"Pole\"" + Arrow + "\"Pol\xC4\x8D\\x01\\\\\"\n"},
+    {"description line changed",
+     {.description = "jedna\r\nDVA\r\n"},
+     "description line 2: \"dva\"" + Arrow + "\"DVA\"\n"},
+    {"description line added",
+     {.description = "jedna\r\ndva\r\nt\xF8i\r\n"},
+     "description line 3 added: \"t\xC5\x99i\"\n"},
+    {"description line removed",
+     {.description = "dva\r\n"},
+     "description line 1 removed: \"jedna\"\n"},
+    {"description lines changed, then one added",
+     {.description = "nula\r\njedna\r\nDVA\r\nt\xF8i\r\n"},
+     "description line 1 added: \"nula\"\n"
+     "description line 2: \"dva\"" +
+         Arrow + "\"DVA\"\n" + "description line 4 added: \"t\xC5\x99i\"\n"},
+    {"terrain",
+     {.cells = "<id>1</id><t>2</t><id>4</id><u>Vosa</u><c>5</c><id>5</id><t>3</t>"},
+     "B : 0 baz" + Arrow + "sk\n" + "C : 1 norm" + Arrow + "zed\n"},
+    {"terrain of no kind's name",
+     {.cells = "<id>1</id><t>7</t><id>4</id><u>Vosa</u><c>5</c>"},
+     "B : 0 baz" + Arrow + "8\n"},
+    {"army removed",
+     {.cells = "<id>1</id><t>1</t>"},
+     "army at B : 1: 5 x Vosa" + Arrow + "bez arm\xC3\xA1" + "dy\n"},
+    {"army added",
+     {.cells = "<id>1</id><t>1</t><id>4</id><u>Vosa</u><c>5</c><id>5</id><u>Mravenec</u><c>12</c>"},
+     "army at C : 1: bez arm\xC3\xA1"
+     "dy" +
+         Arrow + "12 x Mravenec\n"},
+    {"army changed",
+     {.cells = "<id>1</id><t>1</t><id>4</id><u>Vosa</u><c>6</c>"},
+     "army at B : 1: 5 x Vosa" + Arrow + "6 x Vosa\n"},
+    {"army count without a name",
+     {.cells = "<id>1</id><t>1</t><id>4</id><c>5</c>"},
+     "army at B : 1: 5 x Vosa" + Arrow +
+         "bez arm\xC3\xA1"
+         "dy (5)\n"},
+    {"narrower: cells outside",
+     {.width = "2", .cells = "<id>1</id><t>1</t>"},
+     "width: \"3\"" + Arrow + "\"2\"\n" + "C : 0 norm" + Arrow + "outside the map\n" +
+         "army at B : 1: 5 x Vosa" + Arrow +
+         "bez arm\xC3\xA1"
+         "dy\n" +
+         "C : 1 norm" + Arrow + "outside the map\n"},
+    {"taller: cells outside, with an army",
+     {.height = "3",
+      .cells = "<id>1</id><t>1</t><id>4</id><u>Vosa</u><c>5</c><id>7</id><u>Vosa</u><c>2</c>"},
+     "height: \"2\"" + Arrow + "\"3\"\n" + "A : 2 outside the map" + Arrow + "norm\n" +
+         "B : 2 outside the map" + Arrow + "norm\n" + "army at B : 2: outside the map" + Arrow +
+         "2 x Vosa\n" + "C : 2 outside the map" + Arrow + "norm\n"},
+    {"height no integer: no cells",
+     {.height = "dva"},
+     "height: \"2\"" + Arrow + "\"dva\"\n" + "A : 0 norm" + Arrow + "outside the map\n" +
+         "B : 0 baz" + Arrow + "outside the map\n" + "C : 0 norm" + Arrow + "outside the map\n" +
+         "A : 1 norm" + Arrow + "outside the map\n" + "B : 1 norm" + Arrow + "outside the map\n" +
+         "army at B : 1: 5 x Vosa" + Arrow + "outside the map\n" + "C : 1 norm" + Arrow +
+         "outside the map\n"},
+    {"width in hexadecimal: the same cells", {.width = "$3"}, "width: \"3\"" + Arrow + "\"$3\"\n"},
+};
+
+class KvmapDiffTest : public ::testing::TestWithParam<Case> {
+protected:
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        kvtest::Spit(dir_ / name, bytes);
+        return dir_ / name;
+    }
+    kvtest::TempDir dir_;
+};
+
+// Stdout only: the differences never go to stderr.
+Outcome Stdout(const std::string& args) {
+    return kvmaptest::Shell("( \"$K\" " + args + " 2>/dev/null )");
+}
+
+TEST_P(KvmapDiffTest, PrintsTheExactLinesAndStatus) {
+    const Case& c = GetParam();
+    const std::string a = Write("a.XML", Bytes({}));
+    const std::string b = Write("b.XML", Bytes(c.b));
+    const Outcome run = Stdout("diff " + Q(a) + " " + Q(b));
+    EXPECT_EQ(run.out, c.expected) << c.what;
+    EXPECT_EQ(run.status, c.expected.empty() ? 0 : 1) << c.what;
+
+    // git's seven arguments: the same lines under a header, and 0 either way.
+    const Outcome git = Stdout("diff maps/m.XML " + Q(a) + " 1111 100644 " + Q(b) + " 2222 100644");
+    EXPECT_EQ(git.out, c.expected.empty() ? "" : "diff a/maps/m.XML b/maps/m.XML\n" + c.expected)
+        << c.what;
+    EXPECT_EQ(git.status, 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, KvmapDiffTest, ::testing::ValuesIn(Cases));
+
+class KvmapDiffFiles : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        kvtest::Spit(dir_ / name, bytes);
+        return dir_ / name;
+    }
+    kvtest::TempDir dir_;
+};
+
+TEST_F(KvmapDiffFiles, GitFormsForRenamedAddedAndDeletedFiles) {
+    const std::string a = Write("a.XML", Bytes({}));
+    const std::string b = Write("b.XML", Bytes({.name = "Louka"}));
+    // An added or deleted side is the map opened from an empty file.
+    const std::string named = Write("named.XML", "<name>X</name>");
+    const struct {
+        std::string args;
+        std::string expected;
+    } cases[] = {
+        {"old.XML " + Q(a) + " 1 100644 " + Q(b) + " 2 100644 new.XML 'similarity index 90%'",
+         "diff a/old.XML b/new.XML\nname: \"Pole\"" + Arrow + "\"Louka\"\n"},
+        {"m.XML /dev/null . . " + Q(named) + " 2 100644",
+         "diff a/m.XML b/m.XML\nname: \"\"" + Arrow + "\"X\"\n"},
+        {"m.XML " + Q(named) + " 2 100644 /dev/null . .",
+         "diff a/m.XML b/m.XML\nname: \"X\"" + Arrow + "\"\"\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = Stdout("diff " + c.args);
+        EXPECT_EQ(run.out, c.expected) << c.args;
+        EXPECT_EQ(run.status, 0) << c.args;
+    }
+}
+
+TEST_F(KvmapDiffFiles, UnreadableFileFailsOnStderr) {
+    const std::string a = Write("a.XML", Bytes({}));
+    const std::string bad = Write("bad.XML", "<width>tri</width>");
+    const std::string missing = dir_ / "missing.XML";
+    const struct {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {Q(a) + " " + Q(missing), "kvmap: " + missing + ": File not found\n"},
+        {Q(missing) + " " + Q(a), "kvmap: " + missing + ": File not found\n"},
+        {Q(a) + " " + Q(bad), "kvmap: " + bad + ": 'tri' is not a valid integer value\n"},
+        {"m.XML " + Q(a) + " 1 100644 " + Q(missing) + " 2 100644",
+         "kvmap: " + missing + ": File not found\n"},
+    };
+    for (const auto& c : cases) {
+        // Stderr alone.
+        const Outcome run = kvmaptest::Shell("( \"$K\" diff " + c.args + " 2>&1 >/dev/null )");
+        EXPECT_EQ(run.out, c.message) << c.args;
+        EXPECT_EQ(run.status, 1) << c.args;
+    }
+}
+
+TEST_F(KvmapDiffFiles, BadUsage) {
+    const std::string a = Write("a.XML", Bytes({}));
+    const std::string cases[] = {"", " " + Q(a), " " + Q(a) + " " + Q(a) + " " + Q(a),
+                                 " -x " + Q(a), " " + Q(a) + " --zoom"};
+    for (const std::string& args : cases) {
+        const Outcome run = kvmaptest::Shell("\"$K\" diff" + args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_NE(run.out.find("Usage:"), std::string::npos) << args;
+    }
+    const Outcome help = kvmaptest::Shell("\"$K\" diff --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("git config diff.kavrel.command \"kvmap diff\""), std::string::npos);
+    EXPECT_NE(help.out.find("*.XML diff=kavrel"), std::string::npos);
+}
+
+} // namespace

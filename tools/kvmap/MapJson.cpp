@@ -1,0 +1,387 @@
+// The JSON form of a map. It holds exactly what the map's file holds, so that
+// a save of the map read back from JSON gives the file byte for byte; what the
+// file cannot hold (cells past the written rows and columns, armies the writer
+// leaves out) is refused on the way in rather than lost without a word.
+#include "MapJson.h"
+
+#include "Vypocet.h"
+#include "platform/Cp1250.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace kvmap {
+
+namespace {
+
+struct TextField {
+    const char* key;
+    std::string kv::MapFields::*member;
+};
+
+// The eight property texts, kept as texts: a size such as "$0A" or " 7"
+// converts like "10" or "7" but must come back as it was.
+constexpr std::array<TextField, 8> TextFields = {{
+    {"name", &kv::MapFields::name},
+    {"width", &kv::MapFields::width},
+    {"height", &kv::MapFields::height},
+    {"speed", &kv::MapFields::speed},
+    {"limit", &kv::MapFields::limit},
+    {"author", &kv::MapFields::author},
+    {"min", &kv::MapFields::min},
+    {"max", &kv::MapFields::max},
+}};
+
+constexpr std::array<const char*, 4> ArmyKeys = {"x", "y", "name", "count"};
+
+[[noreturn]] void Refuse(const std::string& path, const std::string& what) {
+    throw MapJsonError(path + ": " + what);
+}
+
+// The rows and columns of the grid that the map's file holds, decided as the
+// writer decides them: the height is converted always, the width only when
+// there is a row to write.
+struct Area {
+    int rows = 0;
+    int columns = 0;
+};
+
+std::int32_t ConvertedSize(const std::string& text, const char* key) {
+    try {
+        return kv::StrToInt(text);
+    } catch (const kv::ConvertError& e) {
+        Refuse(key, std::string(e.what()) + ", and the editor saves no map whose " + key +
+                        " it cannot convert");
+    }
+}
+
+Area WrittenArea(const kv::MapFields& fields) {
+    Area area;
+    const std::int32_t h = ConvertedSize(fields.height, "height");
+    if (h >= 1) {
+        area.rows = std::min<std::int32_t>(h, kv::GridMax);
+        area.columns =
+            std::clamp<std::int32_t>(ConvertedSize(fields.width, "width"), 0, kv::GridMax);
+    }
+    return area;
+}
+
+// The writer's rule for the armies it keeps.
+bool ArmyKept(const kv::MapCell& cell) {
+    return cell.kind != kv::KindZed && !cell.unitName.empty() && cell.unitCount != 0;
+}
+
+// A Windows-1250 text as a JSON string, quoted and escaped by Qt.
+void AppendString(std::string& out, std::string_view bytes) {
+    const QByteArray quoted =
+        QJsonDocument(QJsonArray{kv::FromCp1250(bytes)}).toJson(QJsonDocument::Compact);
+    // Without the array's brackets.
+    out.append(quoted.constData() + 1, static_cast<std::size_t>(quoted.size() - 2));
+}
+
+std::string Cell(int x, int y) {
+    return "column " + std::to_string(x) + ", row " + std::to_string(y);
+}
+
+std::string Quoted(const std::string& bytes) {
+    return "\"" + bytes + "\"";
+}
+
+const char* TypeName(const QJsonValue& v) {
+    switch (v.type()) {
+    case QJsonValue::Null:
+        return "null";
+    case QJsonValue::Bool:
+        return "true or false";
+    case QJsonValue::Double:
+        return "a number";
+    case QJsonValue::String:
+        return "a string";
+    case QJsonValue::Array:
+        return "an array";
+    case QJsonValue::Object:
+        return "an object";
+    case QJsonValue::Undefined:
+        break;
+    }
+    return "nothing";
+}
+
+void Expect(const QJsonValue& v, QJsonValue::Type type, const std::string& path,
+            const char* expected) {
+    if (v.isUndefined()) {
+        Refuse(path, "missing");
+    }
+    if (v.type() != type) {
+        Refuse(path, std::string(expected) + " expected, not " + TypeName(v));
+    }
+}
+
+std::string NumberText(double d) {
+    if (std::trunc(d) == d && std::fabs(d) < 1e15) {
+        return std::to_string(static_cast<std::int64_t>(d));
+    }
+    return QString::number(d).toStdString();
+}
+
+std::int64_t WholeNumber(const QJsonValue& v, const std::string& path, std::int64_t lo,
+                         std::int64_t hi) {
+    Expect(v, QJsonValue::Double, path, "a whole number");
+    const double d = v.toDouble();
+    if (std::trunc(d) != d) {
+        Refuse(path, NumberText(d) + " is no whole number");
+    }
+    if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) {
+        Refuse(path, NumberText(d) + " is out of range (" + std::to_string(lo) + " to " +
+                         std::to_string(hi) + ")");
+    }
+    return static_cast<std::int64_t>(d);
+}
+
+// The Windows-1250 bytes of a JSON string. A character the code page has no
+// byte for is refused: saving it as "?" would change the map unasked.
+std::string Cp1250Text(const QJsonValue& v, const std::string& path) {
+    Expect(v, QJsonValue::String, path, "a string");
+    const QString text = v.toString();
+    std::string bytes = kv::ToCp1250(text);
+    if (kv::FromCp1250(bytes) == text) {
+        return bytes;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QString one = text.mid(i, 1);
+        if (text.at(i).isSurrogate() || kv::FromCp1250(kv::ToCp1250(one)) != one) {
+            char32_t c = text.at(i).unicode();
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+                text.at(i + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            }
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            Refuse(path, std::string("the character ") + code + " (at " + std::to_string(i) +
+                             ") has no Windows-1250 byte");
+        }
+    }
+    return bytes; // not reached: some character differs
+}
+
+// Keys are shown as Windows-1250, like every other text of a message.
+std::string KeyText(const QString& key) {
+    return kv::ToCp1250(key);
+}
+
+// Where a parse error lies, as a text editor counts: line and byte column.
+std::string Where(std::string_view json, qsizetype offset) {
+    const auto end = static_cast<std::size_t>(
+        std::clamp<qsizetype>(offset, 0, static_cast<qsizetype>(json.size())));
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (json[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(end - lineStart + 1);
+}
+
+} // namespace
+
+std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid) {
+    const Area area = WrittenArea(fields);
+    std::string out = "{\n";
+    for (const TextField& f : TextFields) {
+        out += "    \"";
+        out += f.key;
+        out += "\": ";
+        AppendString(out, fields.*f.member);
+        out += ",\n";
+    }
+
+    out += "    \"description\": [";
+    const char* separator = "\n        ";
+    for (std::string_view line : fields.description) {
+        out += separator;
+        AppendString(out, line);
+        separator = ",\n        ";
+    }
+    out += fields.description.empty() ? "],\n" : "\n    ],\n";
+
+    // One row of the map on one line of the text.
+    out += "    \"cells\": [";
+    separator = "\n        ";
+    for (int y = 1; y <= area.rows; ++y) {
+        out += separator;
+        out += "[";
+        for (int x = 1; x <= area.columns; ++x) {
+            if (x > 1) {
+                out += ", ";
+            }
+            out += std::to_string(grid[x][y].kind);
+        }
+        out += "]";
+        separator = ",\n        ";
+    }
+    out += area.rows == 0 ? "],\n" : "\n    ],\n";
+
+    out += "    \"armies\": [";
+    separator = "\n        ";
+    bool anyArmy = false;
+    for (int y = 1; y <= area.rows; ++y) {
+        for (int x = 1; x <= area.columns; ++x) {
+            const kv::MapCell& cell = grid[x][y];
+            if (!ArmyKept(cell)) {
+                continue;
+            }
+            anyArmy = true;
+            out += separator;
+            out +=
+                "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) + ", \"name\": ";
+            AppendString(out, cell.unitName.view());
+            out += ", \"count\": " + std::to_string(cell.unitCount) + "}";
+            separator = ",\n        ";
+        }
+    }
+    out += anyArmy ? "\n    ]\n" : "]\n";
+    out += "}\n";
+    return out;
+}
+
+void MapFromJson(std::string_view json, kv::MapFields& fields, kv::Grid& grid) {
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        QByteArray(json.data(), static_cast<qsizetype>(json.size())), &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        Refuse(Where(json, parse.offset), "not valid JSON: " + parse.errorString().toStdString());
+    }
+    if (!doc.isObject()) {
+        Refuse("the document", std::string("a map is a JSON object, not ") +
+                                   (doc.isArray() ? "an array" : "a single value"));
+    }
+    const QJsonObject top = doc.object();
+    for (auto it = top.begin(); it != top.end(); ++it) {
+        const QString key = it.key();
+        const bool known =
+            key == "$schema" || key == "description" || key == "cells" || key == "armies" ||
+            std::any_of(TextFields.begin(), TextFields.end(),
+                        [&key](const TextField& f) { return key == QLatin1String(f.key); });
+        if (!known) {
+            Refuse(KeyText(key), "no such key in a map (name, width, height, speed, limit, "
+                                 "author, min, max, description, cells, armies)");
+        }
+    }
+
+    fields = kv::MapFields{};
+    for (const TextField& f : TextFields) {
+        fields.*f.member = Cp1250Text(top.value(QLatin1String(f.key)), f.key);
+    }
+
+    const QJsonValue description = top.value(QLatin1String("description"));
+    Expect(description, QJsonValue::Array, "description", "an array of lines");
+    const QJsonArray lines = description.toArray();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::string path = "description[" + std::to_string(i) + "]";
+        const std::string line = Cp1250Text(lines.at(i), path);
+        // The file separates lines by CR LF, so one inside a line would come
+        // back as two lines.
+        if (line.find("\r\n") != std::string::npos) {
+            Refuse(path, "a line holds a CR LF line break; give each line as its own string");
+        }
+        fields.description.push_back(line);
+    }
+
+    const Area area = WrittenArea(fields);
+    kv::ClearMap(grid);
+
+    const QJsonValue cellsValue = top.value(QLatin1String("cells"));
+    Expect(cellsValue, QJsonValue::Array, "cells", "an array of rows");
+    const QJsonArray rows = cellsValue.toArray();
+    if (rows.size() > kv::GridMax) {
+        Refuse("cells", std::to_string(rows.size()) + " rows; a map has at most " +
+                            std::to_string(kv::GridMax));
+    }
+    if (rows.size() != area.rows) {
+        Refuse("cells", std::to_string(rows.size()) + " rows, but the height " +
+                            Quoted(fields.height) + " saves " + std::to_string(area.rows));
+    }
+    for (int y = 1; y <= area.rows; ++y) {
+        const std::string rowPath = "cells[" + std::to_string(y - 1) + "]";
+        const QJsonValue rowValue = rows.at(y - 1);
+        Expect(rowValue, QJsonValue::Array, rowPath, "an array of kinds");
+        const QJsonArray row = rowValue.toArray();
+        if (row.size() > kv::GridMax) {
+            Refuse(rowPath, std::to_string(row.size()) + " kinds; a row has at most " +
+                                std::to_string(kv::GridMax));
+        }
+        if (row.size() != area.columns) {
+            Refuse(rowPath, std::to_string(row.size()) + " kinds, but the width " +
+                                Quoted(fields.width) + " saves " + std::to_string(area.columns) +
+                                " a row");
+        }
+        for (int x = 1; x <= area.columns; ++x) {
+            const std::string path =
+                rowPath + "[" + std::to_string(x - 1) + "] (" + Cell(x, y) + ")";
+            grid[x][y].setKind(WholeNumber(row.at(x - 1), path, 0, 255));
+        }
+    }
+
+    const QJsonValue armiesValue = top.value(QLatin1String("armies"));
+    Expect(armiesValue, QJsonValue::Array, "armies", "an array of armies");
+    const QJsonArray armies = armiesValue.toArray();
+    // Which army, by its index, a cell already holds: -1 for none.
+    std::array<std::array<int, kv::GridExtent>, kv::GridExtent> holder{};
+    for (auto& column : holder) {
+        column.fill(-1);
+    }
+    for (qsizetype i = 0; i < armies.size(); ++i) {
+        const std::string path = "armies[" + std::to_string(i) + "]";
+        const QJsonValue armyValue = armies.at(i);
+        Expect(armyValue, QJsonValue::Object, path, "an object {x, y, name, count}");
+        const QJsonObject army = armyValue.toObject();
+        for (auto it = army.begin(); it != army.end(); ++it) {
+            const QString key = it.key();
+            if (std::none_of(ArmyKeys.begin(), ArmyKeys.end(),
+                             [&key](const char* k) { return key == QLatin1String(k); })) {
+                Refuse(path + "." + KeyText(key), "no such key in an army (x, y, name, count)");
+            }
+        }
+        if (area.rows == 0 || area.columns == 0) {
+            Refuse(path, "the map's file holds no cells at this size, and so no army");
+        }
+        const auto x = static_cast<int>(WholeNumber(army.value("x"), path + ".x", 1, area.columns));
+        const auto y = static_cast<int>(WholeNumber(army.value("y"), path + ".y", 1, area.rows));
+        const std::string name = Cp1250Text(army.value("name"), path + ".name");
+        if (name.empty()) {
+            Refuse(path + ".name", "empty; an army has a name");
+        }
+        if (name.size() > kv::UnitName::Capacity) {
+            Refuse(path + ".name", std::to_string(name.size()) +
+                                       " characters; an army's name has at most " +
+                                       std::to_string(kv::UnitName::Capacity));
+        }
+        const std::int64_t count = WholeNumber(army.value("count"), path + ".count", 1, 0xFFFF);
+        kv::MapCell& cell = grid[x][y];
+        if (cell.kind == kv::KindZed) {
+            Refuse(path, Cell(x, y) + " is zed (kind 4), where the map's file keeps no army");
+        }
+        if (holder[x][y] >= 0) {
+            Refuse(path, Cell(x, y) + " already has an army, armies[" +
+                             std::to_string(holder[x][y]) + "]");
+        }
+        holder[x][y] = static_cast<int>(i);
+        cell.unitName = name;
+        cell.setCount(count);
+    }
+}
+
+} // namespace kvmap
