@@ -129,78 +129,61 @@ private:
 QWidget* TForm1::Builder::MakeControl(const LayoutRow& row) {
     QWidget* parent = Made(row.parent);
     const QString text = row.text.value_or(QString());
-    const QRect rect = row.rect.value_or(QRect());
     QWidget* control = nullptr;
     if (row.kind == u"Label") {
         auto* l = new QLabel(text, parent);
-        l->setObjectName(row.name);
         l->setTextFormat(Qt::PlainText);
-        // Labels size themselves to their text, which the stand-in font may
-        // make wider than the stored width, and lie beneath the fields.
-        l->setGeometry(rect.x(), rect.y(),
-                       std::max(rect.width(), l->fontMetrics().horizontalAdvance(text) + 1),
-                       rect.height());
-        l->lower();
+        l->lower(); // beneath the fields
         control = l;
     } else if (row.kind == u"ComboBox") {
         control = MakeCombo(parent, row, text);
     } else if (row.kind == u"Edit") {
         auto* e = new QLineEdit(parent);
-        e->setObjectName(row.name);
         e->setMaxLength(std::numeric_limits<int>::max());
         e->setText(text);
-        e->setGeometry(rect);
         control = e;
     } else if (row.kind == u"Panel") {
-        auto* p = new TPanel(parent, row.bevel);
-        p->setObjectName(row.name);
-        if (row.rect) {
-            p->setGeometry(rect); // else the window's resize rule places it
-        }
-        control = p;
+        control = new TPanel(parent, row.bevel);
     } else if (row.kind == u"StatusBar") {
         auto* bar = new TStatusBar(parent);
-        bar->setObjectName(row.name);
         for (int i = 0; i < row.panels.size(); ++i) {
             bar->setPanelText(i, row.panels[i]);
         }
         control = bar;
     } else if (row.kind == u"Image") {
-        auto* image = new TImage(parent, surface_);
-        image->setObjectName(row.name);
-        image->setGeometry(rect);
-        control = image;
+        control = new TImage(parent, surface_);
     } else if (row.kind == u"Picture") {
-        auto* pic = new TPicture(parent, PictureImage(PictureNamed(row.picture)), row.transparent);
-        pic->setObjectName(row.name);
-        pic->setGeometry(rect);
-        control = pic;
+        control = new TPicture(parent, PictureImage(PictureNamed(row.picture)), row.transparent);
     } else if (row.kind == u"GroupBox") {
         auto* g = new QGroupBox(text, parent);
-        g->setObjectName(row.name);
         // The old box's etched frame, its caption set into the top line. The
         // application's style may draw none that shows (Fusion's faint one
         // lies beneath the memo), so the box keeps a classic style of its own.
         g->setStyle(EtchedFrameStyle());
-        g->setGeometry(rect);
         control = g;
     } else if (row.kind == u"Memo") {
         auto* m = new TMemo(parent);
-        m->setObjectName(row.name);
         m->setFrameStyle(QFrame::NoFrame);
         m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m->setPlainText(text);
-        m->setGeometry(rect);
         control = m;
     } else if (row.kind == u"Button") {
-        auto* b = new QPushButton(text, parent);
-        b->setObjectName(row.name);
-        b->setGeometry(rect);
-        control = b;
+        control = new QPushButton(text, parent);
     } else {
         qFatal("%s in the window's layout is of no known kind", qPrintable(row.name));
+    }
+    control->setObjectName(row.name);
+    // A control without a rectangle is placed by the window's resize rule.
+    if (row.rect) {
+        QRect rect = *row.rect;
+        if (auto* l = qobject_cast<QLabel*>(control)) {
+            // Labels size themselves to their text, which the stand-in font
+            // may make wider than the stored width.
+            rect.setWidth(std::max(rect.width(), l->fontMetrics().horizontalAdvance(text) + 1));
+        }
+        control->setGeometry(rect);
     }
     if (row.hidden) {
         control->setVisible(false);
@@ -216,12 +199,10 @@ QComboBox* TForm1::Builder::MakeCombo(QWidget* parent, const LayoutRow& row, con
     // The field's own behaviour (list position, wheel, which edits and picks
     // it reports) is TComboBox's.
     auto* c = new TComboBox(parent);
-    c->setObjectName(row.name);
     c->setStyle(NarrowArrowStyle());
     c->setMaxVisibleItems(12);
     c->addItems(row.items);
     c->setEditText(text);
-    c->setGeometry(row.rect.value_or(QRect()));
     return c;
 }
 

@@ -27,6 +27,24 @@ struct MapFields {
     TextLines description;     // Memo1's displayed lines
 };
 
+// The part of the grid a map's file holds, decided as the writer decides it:
+// the height text is converted always, the width text only when there is a
+// row to write it in (either may throw ConvertError). Columns
+// 1..clamp(W, 0, 100) of rows 1..min(H, 100); none when H < 1. `width` is W as
+// given, from which the cell ids are made.
+struct WrittenCells {
+    int columns = 0;
+    int rows = 0;
+    std::int32_t width = 0;
+};
+WrittenCells CellsWritten(const MapFields& fields);
+
+// Whether the file keeps a cell's army: only where the editor would draw and
+// count one.
+inline bool ArmyWritten(const MapCell& cell) {
+    return cell.kind != KindZed && !cell.unitName.empty() && cell.unitCount != 0;
+}
+
 // The whole file, byte for byte. Converts the height text, then (when the
 // height is at least 1) the width text, and throws ConvertError before
 // anything exists if either is not an integer. Sizes outside the grid write

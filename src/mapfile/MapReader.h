@@ -150,6 +150,16 @@ public:
 private:
     static constexpr std::uint16_t NoId = 0xFFFF; // before any `id`, and after "-1"
 
+    // Sets the current id's cell, if it lies in the grid.
+    template <class Set> Applied InCell(Set set) {
+        CellPos pos{};
+        const Applied where = Locate(pos);
+        if (where == Applied::Cell) {
+            set(grid_[pos.x][pos.y]);
+        }
+        return where;
+    }
+
     Applied ApplyTerrain(std::string_view value);
     Applied ApplyName(std::string_view value);
     Applied ApplyCount(std::string_view value);
@@ -244,21 +254,11 @@ inline Applied MapApplier::ApplyTerrain(std::string_view value) {
         return Applied::SkippedNoId;
     }
     const std::int32_t v = StrToInt(value);
-    CellPos pos{};
-    const Applied where = Locate(pos);
-    if (where == Applied::Cell) {
-        grid_[pos.x][pos.y].setKind(std::int64_t{v} + 1);
-    }
-    return where;
+    return InCell([v](MapCell& cell) { cell.setKind(std::int64_t{v} + 1); });
 }
 
 inline Applied MapApplier::ApplyName(std::string_view value) {
-    CellPos pos{};
-    const Applied where = Locate(pos);
-    if (where == Applied::Cell) {
-        grid_[pos.x][pos.y].unitName.assign(value);
-    }
-    return where;
+    return InCell([value](MapCell& cell) { cell.unitName.assign(value); });
 }
 
 // An empty count changes nothing, though it still needs a current id.
@@ -270,12 +270,7 @@ inline Applied MapApplier::ApplyCount(std::string_view value) {
         return Applied::Nothing;
     }
     const std::int32_t v = StrToInt(value);
-    CellPos pos{};
-    const Applied where = Locate(pos);
-    if (where == Applied::Cell) {
-        grid_[pos.x][pos.y].setCount(v);
-    }
-    return where;
+    return InCell([v](MapCell& cell) { cell.setCount(v); });
 }
 
 } // namespace kv

@@ -43,9 +43,7 @@ char* PutCell(char* p, const MapCell& cell, std::int64_t id) {
     p = PutNumber(p, id);
     p = Put(p, "</id><t>");
     p = PutNumber(p, static_cast<int>(cell.kind) - 1);
-    // The file keeps an army only where the editor would draw and count one.
-    const bool army = cell.kind != KindZed && !cell.unitName.empty() && cell.unitCount != 0;
-    if (!army) {
+    if (!ArmyWritten(cell)) {
         return Put(p, "</t><u></u><c></c></fld>\r\n");
     }
     p = Put(p, "</t><u>");
@@ -60,6 +58,17 @@ char* PutCell(char* p, const MapCell& cell, std::int64_t id) {
 }
 
 } // namespace
+
+WrittenCells CellsWritten(const MapFields& fields) {
+    WrittenCells cells;
+    const std::int32_t h = StrToInt(fields.height);
+    if (h >= 1) {
+        cells.width = StrToInt(fields.width);
+        cells.rows = std::min<std::int32_t>(h, GridMax);
+        cells.columns = std::clamp<std::int32_t>(cells.width, 0, GridMax);
+    }
+    return cells;
+}
 
 std::string BuildMapFile(const MapFields& fields, const Grid& grid) {
     std::string out;
@@ -84,14 +93,10 @@ std::string BuildMapFile(const MapFields& fields, const Grid& grid) {
     WriteElement(out, "max", fields.max);
     out.append("<class>0</class>\r\n");
 
-    // The height is converted always, the width only when there is a row to
-    // write it in. Sizes outside the grid write only what the grid holds; the
-    // ids still use the width as given, so the file reads back to this map.
-    const std::int32_t h = StrToInt(fields.height);
-    if (h >= 1) {
-        const std::int32_t w = StrToInt(fields.width);
-        const int rows = std::min<std::int32_t>(h, GridMax);
-        const int columns = std::clamp<std::int32_t>(w, 0, GridMax);
+    // Sizes outside the grid write only what the grid holds; the ids still use
+    // the width as given, so the file reads back to this map.
+    const auto [columns, rows, w] = CellsWritten(fields);
+    if (rows > 0) {
         // One allocation for the usual map; cell lines rarely exceed 64 bytes.
         out.reserve(out.size() +
                     static_cast<std::size_t>(rows) *

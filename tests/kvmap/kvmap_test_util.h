@@ -1,7 +1,10 @@
 // Runs the built kvmap as a user runs it: through the shell.
 #pragma once
 
+#include "mapfile/MapFile.h"
+
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 
@@ -29,6 +32,19 @@ inline Outcome Shell(const std::string& line) {
 // The one-line shell quote of a path.
 inline std::string Q(const std::string& path) {
     return "'" + path + "'";
+}
+
+// A map as the editor holds it, off the stack.
+struct Map {
+    kv::Grid grid;
+    kv::MapFields fields;
+};
+
+// A map cleared the way the editor starts.
+inline std::unique_ptr<Map> ClearedMap() {
+    auto map = std::make_unique<Map>();
+    kv::ClearMap(map->grid);
+    return map;
 }
 
 } // namespace kvmaptest

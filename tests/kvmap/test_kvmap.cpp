@@ -21,16 +21,12 @@ Outcome Kvmap(const std::string& args, const std::string& prefix = "") {
     return kvmaptest::Shell(prefix + "\"$K\" " + args);
 }
 
-struct Map {
-    kv::Grid grid;
-    kv::MapFields fields;
-};
+using kvmaptest::Map;
 
 class KvmapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        map_ = std::make_unique<Map>();
-        kv::ClearMap(map_->grid);
+        map_ = kvmaptest::ClearedMap();
         // Every terrain, with and without an army, and a kind no picture draws.
         for (int x = 1; x <= 10; ++x) {
             for (int y = 1; y <= 10; ++y) {

@@ -20,20 +20,11 @@
 
 namespace {
 
+using kvmaptest::ClearedMap;
+using kvmaptest::Map;
 using kvmaptest::Outcome;
 using kvmaptest::Q;
 using kvmaptest::Shell;
-
-struct Map {
-    kv::Grid grid;
-    kv::MapFields fields;
-};
-
-std::unique_ptr<Map> ClearedMap() {
-    auto map = std::make_unique<Map>();
-    kv::ClearMap(map->grid);
-    return map;
-}
 
 Outcome Export(const std::string& map, const std::string& json) {
     return Shell("\"$K\" export " + Q(map) + " -o " + Q(json));

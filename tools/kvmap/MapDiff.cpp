@@ -2,6 +2,7 @@
 
 #include "Painting.h"
 #include "Vypocet.h"
+#include "model/Errors.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -213,13 +214,13 @@ void DiffCells(const kv::Grid& a, CellRange inA, const kv::Grid& b, CellRange in
 } // namespace
 
 CellRange CellsToCompare(const kv::MapFields& fields) {
-    // The writer's order: the height first, the width only when there is a row.
-    std::int32_t h = 0;
-    std::int32_t w = 0;
-    if (!kv::TryStrToInt(fields.height, h) || h < 1 || !kv::TryStrToInt(fields.width, w)) {
+    // A size the writer cannot convert leaves the map no cells to compare.
+    try {
+        const kv::WrittenCells cells = kv::CellsWritten(fields);
+        return {cells.columns, cells.rows};
+    } catch (const kv::ConvertError&) {
         return {};
     }
-    return {std::clamp<std::int32_t>(w, 0, kv::GridMax), std::min<std::int32_t>(h, kv::GridMax)};
 }
 
 std::vector<std::string> DiffMaps(const kv::MapFields& fieldsA, const kv::Grid& gridA,

@@ -49,37 +49,17 @@ constexpr std::array<const char*, 4> ArmyKeys = {"x", "y", "name", "count"};
     throw MapJsonError(path + ": " + what);
 }
 
-// The rows and columns of the grid that the map's file holds, decided as the
-// writer decides them: the height is converted always, the width only when
-// there is a row to write.
-struct Area {
-    int rows = 0;
-    int columns = 0;
-};
-
-std::int32_t ConvertedSize(const std::string& text, const char* key) {
+// The part of the grid the map's file holds; a size the writer cannot
+// convert is refused, by name.
+kv::WrittenCells WrittenArea(const kv::MapFields& fields) {
     try {
-        return kv::StrToInt(text);
+        return kv::CellsWritten(fields);
     } catch (const kv::ConvertError& e) {
+        // The height is converted first: a failure on its text is the height's.
+        const char* key = e.text() == fields.height ? "height" : "width";
         Refuse(key, std::string(e.what()) + ", and the editor saves no map whose " + key +
                         " it cannot convert");
     }
-}
-
-Area WrittenArea(const kv::MapFields& fields) {
-    Area area;
-    const std::int32_t h = ConvertedSize(fields.height, "height");
-    if (h >= 1) {
-        area.rows = std::min<std::int32_t>(h, kv::GridMax);
-        area.columns =
-            std::clamp<std::int32_t>(ConvertedSize(fields.width, "width"), 0, kv::GridMax);
-    }
-    return area;
-}
-
-// The writer's rule for the armies it keeps.
-bool ArmyKept(const kv::MapCell& cell) {
-    return cell.kind != kv::KindZed && !cell.unitName.empty() && cell.unitCount != 0;
 }
 
 // A Windows-1250 text as a JSON string, quoted and escaped by Qt.
@@ -198,7 +178,7 @@ std::string Where(std::string_view json, qsizetype offset) {
 } // namespace
 
 std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid) {
-    const Area area = WrittenArea(fields);
+    const kv::WrittenCells area = WrittenArea(fields);
     std::string out = "{\n";
     for (const TextField& f : TextFields) {
         out += "    \"";
@@ -240,7 +220,7 @@ std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid) {
     for (int y = 1; y <= area.rows; ++y) {
         for (int x = 1; x <= area.columns; ++x) {
             const kv::MapCell& cell = grid[x][y];
-            if (!ArmyKept(cell)) {
+            if (!kv::ArmyWritten(cell)) {
                 continue;
             }
             anyArmy = true;
@@ -300,7 +280,7 @@ void MapFromJson(std::string_view json, kv::MapFields& fields, kv::Grid& grid) {
         fields.description.push_back(line);
     }
 
-    const Area area = WrittenArea(fields);
+    const kv::WrittenCells area = WrittenArea(fields);
     kv::ClearMap(grid);
 
     const QJsonValue cellsValue = top.value(QLatin1String("cells"));

@@ -170,6 +170,32 @@ std::string Parse(int argc, char** argv, bool zoomAllowed, Args& args) {
     return {};
 }
 
+// Makes the output's bytes (or map) from the input file, then writes them:
+// a failure of either step names its own file.
+template <class Make, class Write> int Convert(const Args& args, Make make, Write write) {
+    const std::string& file = args.inputs[0];
+    decltype(make(file)) made;
+    try {
+        made = make(file);
+    } catch (const kv::KvError& e) {
+        return Fail(file, e.what());
+    }
+    try {
+        write(args.output, made);
+    } catch (const kv::KvError& e) {
+        return Fail(args.output, e.what());
+    }
+    return ExitFine;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    kv::WriteFileSafely(path, bytes);
+}
+
+void SaveMap(const std::string& path, const std::unique_ptr<Map>& map) {
+    kv::SaveMapFile(path, map->fields, map->grid);
+}
+
 // The map size the editor would draw: its size rule, with a text the
 // integer conversion rejects counting as nothing to draw.
 std::optional<kv::MapSize> DrawnSize(std::string_view width, std::string_view height) {
@@ -185,9 +211,7 @@ int Render(const Args& args) {
     if (!kv::TryStrToInt(args.zoom, cs) || cs < 1 || cs > 0xFFFF) {
         return BadUsage("--zoom must be a whole number from 1 to 65535");
     }
-    const std::string& file = args.inputs[0];
-    std::string png;
-    try {
+    const auto draw = [cs](const std::string& file) {
         const auto map = Open(file);
         const std::optional<kv::MapSize> size = DrawnSize(map->fields.width, map->fields.height);
         if (!size) {
@@ -195,15 +219,15 @@ int Render(const Args& args) {
             const bool widthStops = !DrawnSize(map->fields.width, "1");
             const char* name = widthStops ? "width" : "height";
             const std::string& text = widthStops ? map->fields.width : map->fields.height;
-            return Fail(file, std::string("the map's ") + name + " \"" + text +
-                                  "\" is no positive integer: there is nothing to draw");
+            throw kv::UserError(std::string("the map's ") + name + " \"" + text +
+                                "\" is no positive integer: there is nothing to draw");
         }
         const std::int64_t px[2] = {std::int64_t{size->columns()} * cs,
                                     std::int64_t{size->rows()} * cs};
         if (px[0] > MaxImageSide || px[1] > MaxImageSide) {
-            return Fail(file, "the image would be " + std::to_string(px[0]) + " x " +
-                                  std::to_string(px[1]) + " pixels, more than " +
-                                  std::to_string(MaxImageSide) + " a side; use a smaller --zoom");
+            throw kv::UserError("the image would be " + std::to_string(px[0]) + " x " +
+                                std::to_string(px[1]) + " pixels, more than " +
+                                std::to_string(MaxImageSide) + " a side; use a smaller --zoom");
         }
         // A fresh white surface exactly the size of the editor's view of it.
         QImage surface = kv::MakeSurface(static_cast<int>(px[0]), static_cast<int>(px[1]));
@@ -211,16 +235,9 @@ int Render(const Args& args) {
             kv::MapRenderer renderer(surface);
             renderer.RedrawMap(map->grid, *size, static_cast<std::uint16_t>(cs));
         }
-        png = kvmap::EncodePng(surface);
-    } catch (const kv::KvError& e) {
-        return Fail(file, e.what());
-    }
-    try {
-        kv::WriteFileSafely(args.output, png);
-    } catch (const kv::KvError& e) {
-        return Fail(args.output, e.what());
-    }
-    return ExitFine;
+        return kvmap::EncodePng(surface);
+    };
+    return Convert(args, draw, WriteBytes);
 }
 
 int Check(const Args& args) {
@@ -251,19 +268,7 @@ int Check(const Args& args) {
 }
 
 int Normalize(const Args& args) {
-    const std::string& file = args.inputs[0];
-    std::unique_ptr<Map> map;
-    try {
-        map = Open(file);
-    } catch (const kv::KvError& e) {
-        return Fail(file, e.what());
-    }
-    try {
-        kv::SaveMapFile(args.output, map->fields, map->grid);
-    } catch (const kv::KvError& e) {
-        return Fail(args.output, e.what());
-    }
-    return ExitFine;
+    return Convert(args, Open, SaveMap);
 }
 
 // Export and import pick the other form by its file's extension, so that
@@ -274,36 +279,20 @@ bool IsJsonPath(const std::string& path) {
 }
 
 int Export(const Args& args) {
-    const std::string& file = args.inputs[0];
-    std::string json;
-    try {
+    const auto toJson = [](const std::string& file) {
         const auto map = Open(file);
-        json = kvmap::MapToJson(map->fields, map->grid);
-    } catch (const kv::KvError& e) {
-        return Fail(file, e.what());
-    }
-    try {
-        kv::WriteFileSafely(args.output, json);
-    } catch (const kv::KvError& e) {
-        return Fail(args.output, e.what());
-    }
-    return ExitFine;
+        return kvmap::MapToJson(map->fields, map->grid);
+    };
+    return Convert(args, toJson, WriteBytes);
 }
 
 int Import(const Args& args) {
-    const std::string& file = args.inputs[0];
-    auto map = std::make_unique<Map>();
-    try {
+    const auto fromJson = [](const std::string& file) {
+        auto map = std::make_unique<Map>();
         kvmap::MapFromJson(kv::ReadFileBytes(file), map->fields, map->grid);
-    } catch (const kv::KvError& e) {
-        return Fail(file, e.what());
-    }
-    try {
-        kv::SaveMapFile(args.output, map->fields, map->grid);
-    } catch (const kv::KvError& e) {
-        return Fail(args.output, e.what());
-    }
-    return ExitFine;
+        return map;
+    };
+    return Convert(args, fromJson, SaveMap);
 }
 
 constexpr const char* DiffUsage =
