@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,46 @@ TEST_F(KvmapTest, RenderRefusesWhatItCannotDraw) {
     EXPECT_NE(run.out.find("16400 x 164 pixels"), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(Path("x.png")));
     EXPECT_EQ(Kvmap("render '" + big + "' -o '" + Path("x.png") + "' --zoom 163").status, 0);
+}
+
+// Many maps in one run: each into the folder under its own name, exactly as a
+// run for that map alone draws it; a map that fails is named and the rest
+// still drawn.
+TEST_F(KvmapTest, RenderDrawsManyMapsIntoAFolder) {
+    std::vector<std::string> maps;
+    for (int i = 0; i < 5; ++i) {
+        map_->grid[1 + i][1].kind = static_cast<std::uint8_t>(1 + (i + 2) % 4);
+        maps.push_back(Path("m" + std::to_string(i) + ".XML"));
+        kv::SaveMapFile(maps.back(), map_->fields, map_->grid);
+    }
+    std::string args = "render";
+    for (const auto& m : maps) {
+        args += " '" + m + "'";
+    }
+    const Outcome run =
+        Kvmap(args + " '" + Path("gone.XML") + "' -o '" + Path("thumbs/sub") + "/' --zoom 7");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("gone.XML: File not found"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(Path("thumbs/sub/gone.png")));
+    for (int i = 0; i < 5; ++i) {
+        const std::string single = Path("single.png");
+        ASSERT_EQ(Kvmap("render '" + maps[i] + "' -o '" + single + "' --zoom 7").status, 0);
+        EXPECT_EQ(kvtest::Slurp(Path("thumbs/sub/m" + std::to_string(i) + ".png")),
+                  kvtest::Slurp(single))
+            << i;
+    }
+    // One map into a folder that exists, named without the slash.
+    EXPECT_EQ(Kvmap("render '" + maps[0] + "' -o '" + Path("thumbs") + "'").status, 0);
+    EXPECT_TRUE(std::filesystem::exists(Path("thumbs/m0.png")));
+
+    // Two maps of one name would overwrite each other: refused before any drawing.
+    std::filesystem::create_directory(Path("other"));
+    const std::string twin = Path("other/m0.XML");
+    std::filesystem::copy_file(maps[1], twin);
+    const Outcome twins = Kvmap("render '" + maps[0] + "' '" + twin + "' -o '" + Path("t2/") + "'");
+    EXPECT_EQ(twins.status, 2);
+    EXPECT_NE(twins.out.find("would both be drawn into m0.png"), std::string::npos) << twins.out;
+    EXPECT_FALSE(std::filesystem::exists(Path("t2")));
 }
 
 TEST_F(KvmapTest, CheckPassesAWrittenMapAndFlagsABadOne) {
@@ -280,4 +322,14 @@ TEST(Kvmap, UsageHelpAndVersion) {
     }
     EXPECT_NE(Kvmap("--help").out.find("kvmap render MAP -o IMAGE.png [--zoom N]"),
               std::string::npos);
+    // Each command explains itself.
+    for (const char* command : {"render", "check", "normalize", "export", "import", "diff"}) {
+        const Outcome help = Kvmap(std::string(command) + " --help");
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out.rfind(std::string("Usage: kvmap ") + command + " ", 0), 0u) << help.out;
+        // The usage, a blank line, then what the command does.
+        const std::size_t gap = help.out.find("\n\n");
+        ASSERT_NE(gap, std::string::npos) << help.out;
+        EXPECT_GT(help.out.size(), gap + 40) << help.out;
+    }
 }

@@ -14,16 +14,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
+using kvmaptest::AllBytesMap;
 using kvmaptest::ClearedMap;
 using kvmaptest::Map;
 using kvmaptest::Outcome;
 using kvmaptest::Q;
+using kvmaptest::RandomMap;
 using kvmaptest::Shell;
 
 Outcome Export(const std::string& map, const std::string& json) {
@@ -32,74 +33,6 @@ Outcome Export(const std::string& map, const std::string& json) {
 
 Outcome Import(const std::string& json, const std::string& map) {
     return Shell("\"$K\" import " + Q(json) + " -o " + Q(map));
-}
-
-// Every byte but "<", which ends a value when the file is read back.
-std::string AllBytesBut0AndLess() {
-    std::string bytes;
-    for (int b = 1; b < 256; ++b) {
-        if (b != '<') {
-            bytes.push_back(static_cast<char>(b));
-        }
-    }
-    return bytes;
-}
-
-// A byte text of 1..max characters, none of them "<".
-std::string RandomText(std::mt19937& rng, std::size_t max) {
-    const std::string pool = AllBytesBut0AndLess();
-    std::string text(1 + rng() % max, ' ');
-    for (char& c : text) {
-        c = pool[rng() % pool.size()];
-    }
-    return text;
-}
-
-// A full map: kinds of every byte value (mostly the four terrains), armies of
-// random names and counts, some of them on zed or with a count of 0, which the
-// writer leaves out.
-std::unique_ptr<Map> RandomMap(unsigned seed) {
-    std::mt19937 rng(seed);
-    auto map = ClearedMap();
-    map->fields.width = "100";
-    map->fields.height = "100";
-    map->fields.name = RandomText(rng, 30);
-    map->fields.description = {"first", "", RandomText(rng, 60)};
-    for (int x = 1; x <= kv::GridMax; ++x) {
-        for (int y = 1; y <= kv::GridMax; ++y) {
-            kv::MapCell& cell = map->grid[x][y];
-            cell.setKind(rng() % 2 ? 1 + rng() % 4 : rng() % 256);
-            if (rng() % 3 == 0) {
-                cell.unitName = RandomText(rng, kv::UnitName::Capacity);
-                cell.setCount(rng() % 8 == 0 ? 0 : rng() % 65536);
-            }
-        }
-    }
-    return map;
-}
-
-// Every byte but "<" in the six free texts, the description and the army names.
-std::unique_ptr<Map> AllBytesMap() {
-    auto map = ClearedMap();
-    const std::string bytes = AllBytesBut0AndLess();
-    std::string reversed(bytes.rbegin(), bytes.rend());
-    map->fields.name = bytes;
-    map->fields.speed = bytes;
-    map->fields.limit = reversed;
-    map->fields.author = bytes;
-    map->fields.min = reversed;
-    map->fields.max = bytes;
-    // Ascending or descending, no CR is followed by LF, so each stays one line.
-    map->fields.description = {bytes, "", reversed};
-    const int names = static_cast<int>((bytes.size() + 9) / 10);
-    map->fields.width = std::to_string(names);
-    map->fields.height = "1";
-    for (int i = 0; i < names; ++i) {
-        kv::MapCell& cell = map->grid[i + 1][1];
-        cell.unitName = bytes.substr(static_cast<std::size_t>(i) * 10, 10);
-        cell.setCount(i + 1);
-    }
-    return map;
 }
 
 std::unique_ptr<Map> Sized(const std::string& width, const std::string& height) {
@@ -468,11 +401,11 @@ TEST(KvmapJson, OtherFormsAreBadUsage) {
         std::string message;
     };
     const Case cases[] = {
-        {"export in.XML -o out.tmx", "export: out.tmx has no extension of a known form"},
+        {"export in.XML -o out.png", "export: out.png has no extension of a known form"},
         {"export in.XML -o out", "export: out has no extension of a known form"},
-        {"import in.tmx -o out.XML", "import: in.tmx has no extension of a known form"},
-        {"export in.XML", "export takes one map file and -o OUT.json"},
-        {"import a.json b.json -o out.XML", "import takes one .json file and -o MAP"},
+        {"import in.XML -o out.XML", "import: in.XML has no extension of a known form"},
+        {"export in.XML", "export takes one map file and -o OUT.json or OUT.tmx"},
+        {"import a.json b.json -o out.XML", "import takes one .json or .tmx file and -o MAP"},
     };
     kvtest::TempDir dir;
     for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 // leaves out) is refused on the way in rather than lost without a word.
 #include "MapJson.h"
 
+#include "StrictCp1250.h"
+
 #include "Vypocet.h"
 #include "platform/Cp1250.h"
 
@@ -19,7 +21,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 namespace kvmap {
 
@@ -129,30 +130,14 @@ std::int64_t WholeNumber(const QJsonValue& v, const std::string& path, std::int6
     return static_cast<std::int64_t>(d);
 }
 
-// The Windows-1250 bytes of a JSON string. A character the code page has no
-// byte for is refused: saving it as "?" would change the map unasked.
+// The Windows-1250 bytes of a JSON string.
 std::string Cp1250Text(const QJsonValue& v, const std::string& path) {
     Expect(v, QJsonValue::String, path, "a string");
-    const QString text = v.toString();
-    std::string bytes = kv::ToCp1250(text);
-    if (kv::FromCp1250(bytes) == text) {
-        return bytes;
+    Cp1250Bytes text = StrictCp1250(v.toString());
+    if (!text.problem.empty()) {
+        Refuse(path, text.problem);
     }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QString one = text.mid(i, 1);
-        if (text.at(i).isSurrogate() || kv::FromCp1250(kv::ToCp1250(one)) != one) {
-            char32_t c = text.at(i).unicode();
-            if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
-                text.at(i + 1).isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-            }
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-            Refuse(path, std::string("the character ") + code + " (at " + std::to_string(i) +
-                             ") has no Windows-1250 byte");
-        }
-    }
-    return bytes; // not reached: some character differs
+    return std::move(text.bytes);
 }
 
 // Keys are shown as Windows-1250, like every other text of a message.

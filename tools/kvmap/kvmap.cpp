@@ -2,6 +2,7 @@
 // writer and renderer.
 #include "MapDiff.h"
 #include "MapJson.h"
+#include "MapTmx.h"
 #include "PngFile.h"
 #include "Vypocet.h"
 #include "mapfile/MapFile.h"
@@ -9,13 +10,19 @@
 #include "platform/Cp1250.h"
 #include "view/Renderer.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,30 +33,75 @@ constexpr int ExitUsage = 2;
 
 constexpr int MaxImageSide = 16384;
 
-constexpr const char* Usage = "Usage: kvmap render MAP -o IMAGE.png [--zoom N]\n"
-                              "       kvmap check MAP...\n"
-                              "       kvmap normalize MAP -o OUT\n"
-                              "       kvmap export MAP -o OUT.json\n"
-                              "       kvmap import IN.json -o MAP\n"
-                              "       kvmap diff MAP_A MAP_B   (diff --help: the git driver form)\n"
-                              "       kvmap --help | --version\n";
+// Each command: its usage lines and what `kvmap COMMAND --help` adds.
+struct Command {
+    const char* name;
+    const char* usage;
+    const char* help;
+};
+
+constexpr Command Commands[] = {
+    {"render",
+     "kvmap render MAP -o IMAGE.png [--zoom N]\n"
+     "       kvmap render MAP... -o DIR/ [--zoom N]\n",
+     "Draws each map as the editor shows it after opening the file, into a PNG\n"
+     "image; --zoom is the cell size in pixels (1 to 65535, default 20). With\n"
+     "more than one map, or an -o that ends in \"/\" or names a folder, each map\n"
+     "MAP.xml becomes DIR/MAP.png (the folder is made if missing), drawn on all\n"
+     "the machine's cores; a map that fails is named and the others still drawn.\n"},
+    {"check", "kvmap check MAP...\n",
+     "Lists, one line each, what the editor would ignore, cut, drop or refuse in\n"
+     "each file: the first 100 findings, then how many more there are. Exit\n"
+     "status 1 when anything is found.\n"},
+    {"normalize", "kvmap normalize MAP -o OUT\n",
+     "Opens the map as the editor does and saves it as the editor does: OUT is\n"
+     "the file a save in the editor would give, written whole or not at all.\n"
+     "Properties the file lacks take a new map's values.\n"},
+    {"export", "kvmap export MAP -o OUT.json | OUT.tmx\n",
+     "Opens the map as the editor does and writes what its file holds in the\n"
+     "form the extension names:\n"
+     "  .json  the documented JSON form (kavrel-map.schema.json); keeps every text\n"
+     "         and kind as it is\n"
+     "  .tmx   a Tiled map: a 20 x 20 pixel tile per cell in the layer \"terrain\",\n"
+     "         the armies as point objects (properties name, count) in the layer\n"
+     "         \"armies\", the property texts and the description as map\n"
+     "         properties; the tileset's image kavrel-terrain.png is written (or\n"
+     "         replaced) beside OUT.tmx. Needs a width and height written as whole\n"
+     "         numbers from 1 to 100 and cells of the four terrains only.\n"
+     "Control characters but the tab travel in TMX texts as their Unicode\n"
+     "pictures, U+2400 + the byte (U+240D for CR), which XML cannot carry.\n"},
+    {"import", "kvmap import IN.json | IN.tmx -o MAP\n",
+     "Reads a map in the form the extension names and saves it as the editor\n"
+     "does; a save of an exported map gives its file byte for byte. A TMX may\n"
+     "come from Tiled: orthogonal, at most 100 x 100 tiles, one tile layer (XML,\n"
+     "CSV or base64 data, plain, zlib or gzip), tiles from any tileset whose\n"
+     "tiles carry an integer property \"kind\" (1 norm, 2 baz, 3 sk, 4 zed) or\n"
+     "from kavrel-terrain.png, armies as point objects in an object layer named\n"
+     "\"armies\". What a map cannot hold is refused, never cut.\n"},
+    // diff prints its own help: its git form has more to say.
+    {"diff", "kvmap diff MAP_A MAP_B\n", nullptr},
+};
+
+// Every command's usage lines, diff's first form among them.
+std::string UsageText() {
+    std::string out;
+    for (const Command& c : Commands) {
+        out += out.empty() ? "Usage: " : "       ";
+        out += c.usage;
+    }
+    return out + "       kvmap COMMAND --help | kvmap --help | --version\n";
+}
 
 constexpr const char* Help =
     "\n"
     "Map files of the Kavrel Map Editor, read and written exactly as the editor does.\n"
     "\n"
-    "  render     draw the map as the editor shows it after opening the file, into a PNG\n"
-    "             image; --zoom is the cell size in pixels (default 20)\n"
-    "  check      list, one line each, what the editor would ignore, cut, drop or refuse\n"
-    "             in each file: the first 100 findings, then how many more there are\n"
+    "  render     draw maps as the editor shows them, into PNG images\n"
+    "  check      list what the editor would ignore, cut, drop or refuse in each file\n"
     "  normalize  open the map as the editor does and save it as the editor does\n"
-    "  export     open the map as the editor does and write what its file holds as JSON\n"
-    "             (the form is chosen by the extension; .json is the one known)\n"
-    "  import     read a map in that JSON form and save it as the editor does; a save of\n"
-    "             an exported map gives its file byte for byte\n"
-    "  diff       list how two maps differ as the editor holds them after opening each:\n"
-    "             properties, description lines and cells, one line each; exit status 0\n"
-    "             when they are equal, 1 when they differ; also a git diff driver\n"
+    "  export     write what the map's file holds as JSON or as a Tiled map (TMX)\n"
+    "  import     read a map from JSON or TMX and save it as the editor does\n"
+    "  diff       list how two maps differ, as the editor holds them\n"
     "\n"
     "Exit status: 0 fine, 1 problems found or the operation failed, 2 bad usage.\n";
 static_assert(kv::MaxMapFindings == 100, "the help names the limit");
@@ -129,7 +181,7 @@ int Fail(const std::string& file, const std::string& message) {
 }
 
 int BadUsage(const std::string& message) {
-    std::fprintf(stderr, "kvmap: %s\n%s", message.c_str(), Usage);
+    std::fprintf(stderr, "kvmap: %s\n%s", message.c_str(), UsageText().c_str());
     return ExitUsage;
 }
 
@@ -206,38 +258,108 @@ std::optional<kv::MapSize> DrawnSize(std::string_view width, std::string_view he
     }
 }
 
+// The PNG of the map in `file` at cell size cs.
+std::string RenderPng(const std::string& file, std::uint16_t cs) {
+    const auto map = Open(file);
+    const std::optional<kv::MapSize> size = DrawnSize(map->fields.width, map->fields.height);
+    if (!size) {
+        // Name the first text that stops the rule on its own.
+        const bool widthStops = !DrawnSize(map->fields.width, "1");
+        const char* name = widthStops ? "width" : "height";
+        const std::string& text = widthStops ? map->fields.width : map->fields.height;
+        throw kv::UserError(std::string("the map's ") + name + " \"" + text +
+                            "\" is no positive integer: there is nothing to draw");
+    }
+    const std::int64_t px[2] = {std::int64_t{size->columns()} * cs,
+                                std::int64_t{size->rows()} * cs};
+    if (px[0] > MaxImageSide || px[1] > MaxImageSide) {
+        throw kv::UserError("the image would be " + std::to_string(px[0]) + " x " +
+                            std::to_string(px[1]) + " pixels, more than " +
+                            std::to_string(MaxImageSide) + " a side; use a smaller --zoom");
+    }
+    // A fresh white surface exactly the size of the editor's view of it.
+    QImage surface = kv::MakeSurface(static_cast<int>(px[0]), static_cast<int>(px[1]));
+    {
+        kv::MapRenderer renderer(surface);
+        renderer.RedrawMap(map->grid, *size, cs);
+    }
+    return kvmap::EncodePng(surface);
+}
+
+// Whether -o names a folder for many images rather than one image.
+bool IsFolderOutput(const Args& args) {
+    return args.inputs.size() > 1 || args.output.back() == '/' ||
+           QFileInfo(QString::fromLocal8Bit(args.output)).isDir();
+}
+
+// Each map MAP.xml drawn into DIR/MAP.png, maps shared out among threads, one
+// per core; failures reported in the order of the maps.
+int RenderMany(const Args& args, std::uint16_t cs) {
+    const QDir dir(QString::fromLocal8Bit(args.output));
+    std::vector<std::string> images;
+    std::map<QString, std::size_t> taken; // image name -> the map that has it
+    for (std::size_t i = 0; i < args.inputs.size(); ++i) {
+        const QString base = QFileInfo(QString::fromLocal8Bit(args.inputs[i])).completeBaseName();
+        const QString name = (base.isEmpty() ? QStringLiteral("map") : base) + ".png";
+        if (const auto [it, fresh] = taken.emplace(name, i); !fresh) {
+            return BadUsage(ShownName(args.inputs[it->second]) + " and " +
+                            ShownName(args.inputs[i]) + " would both be drawn into " +
+                            name.toStdString());
+        }
+        images.push_back(dir.filePath(name).toLocal8Bit().toStdString());
+    }
+    if (!dir.exists() && !QDir().mkpath(dir.path())) {
+        return Fail(args.output, "the folder cannot be made");
+    }
+    std::vector<std::string> errors(args.inputs.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < args.inputs.size();) {
+            std::string png;
+            try {
+                png = RenderPng(args.inputs[i], cs);
+            } catch (const kv::KvError& e) {
+                errors[i] = "kvmap: " + ShownName(args.inputs[i]) + ": " + Shown(e.what());
+                continue;
+            }
+            try {
+                kv::WriteFileSafely(images[i], png);
+            } catch (const kv::KvError& e) {
+                errors[i] = "kvmap: " + ShownName(images[i]) + ": " + Shown(e.what());
+            }
+        }
+    };
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, args.inputs.size());
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    for (auto& t : pool) {
+        t.join();
+    }
+    int status = ExitFine;
+    for (const auto& e : errors) {
+        if (!e.empty()) {
+            std::fprintf(stderr, "%s\n", e.c_str());
+            status = ExitProblem;
+        }
+    }
+    return status;
+}
+
 int Render(const Args& args) {
-    std::int32_t cs = 0;
-    if (!kv::TryStrToInt(args.zoom, cs) || cs < 1 || cs > 0xFFFF) {
+    std::int32_t zoom = 0;
+    if (!kv::TryStrToInt(args.zoom, zoom) || zoom < 1 || zoom > 0xFFFF) {
         return BadUsage("--zoom must be a whole number from 1 to 65535");
     }
-    const auto draw = [cs](const std::string& file) {
-        const auto map = Open(file);
-        const std::optional<kv::MapSize> size = DrawnSize(map->fields.width, map->fields.height);
-        if (!size) {
-            // Name the first text that stops the rule on its own.
-            const bool widthStops = !DrawnSize(map->fields.width, "1");
-            const char* name = widthStops ? "width" : "height";
-            const std::string& text = widthStops ? map->fields.width : map->fields.height;
-            throw kv::UserError(std::string("the map's ") + name + " \"" + text +
-                                "\" is no positive integer: there is nothing to draw");
-        }
-        const std::int64_t px[2] = {std::int64_t{size->columns()} * cs,
-                                    std::int64_t{size->rows()} * cs};
-        if (px[0] > MaxImageSide || px[1] > MaxImageSide) {
-            throw kv::UserError("the image would be " + std::to_string(px[0]) + " x " +
-                                std::to_string(px[1]) + " pixels, more than " +
-                                std::to_string(MaxImageSide) + " a side; use a smaller --zoom");
-        }
-        // A fresh white surface exactly the size of the editor's view of it.
-        QImage surface = kv::MakeSurface(static_cast<int>(px[0]), static_cast<int>(px[1]));
-        {
-            kv::MapRenderer renderer(surface);
-            renderer.RedrawMap(map->grid, *size, static_cast<std::uint16_t>(cs));
-        }
-        return kvmap::EncodePng(surface);
-    };
-    return Convert(args, draw, WriteBytes);
+    const auto cs = static_cast<std::uint16_t>(zoom);
+    if (IsFolderOutput(args)) {
+        return RenderMany(args, cs);
+    }
+    return Convert(
+        args, [cs](const std::string& file) { return RenderPng(file, cs); }, WriteBytes);
 }
 
 int Check(const Args& args) {
@@ -273,26 +395,69 @@ int Normalize(const Args& args) {
 
 // Export and import pick the other form by its file's extension, so that
 // further forms can join without new commands.
-bool IsJsonPath(const std::string& path) {
+enum class Form { Json, Tmx, Unknown };
+
+Form FormOf(const std::string& path) {
     const QString name = QString::fromLocal8Bit(path);
-    return name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
+    if (name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)) {
+        return Form::Json;
+    }
+    if (name.endsWith(QLatin1String(".tmx"), Qt::CaseInsensitive)) {
+        return Form::Tmx;
+    }
+    return Form::Unknown;
 }
 
-int Export(const Args& args) {
-    const auto toJson = [](const std::string& file) {
+// The path of a file a map names, relative to the map's own folder.
+std::string Beside(const std::string& map, const std::string& name) {
+    const QString file = QString::fromUtf8(name);
+    if (QDir::isAbsolutePath(file)) {
+        return file.toLocal8Bit().toStdString();
+    }
+    const QFileInfo info(QString::fromLocal8Bit(map));
+    return info.dir().filePath(file).toLocal8Bit().toStdString();
+}
+
+int Export(const Args& args, Form form) {
+    if (form == Form::Json) {
+        const auto toJson = [](const std::string& file) {
+            const auto map = Open(file);
+            return kvmap::MapToJson(map->fields, map->grid);
+        };
+        return Convert(args, toJson, WriteBytes);
+    }
+    const auto toTmx = [](const std::string& file) {
         const auto map = Open(file);
-        return kvmap::MapToJson(map->fields, map->grid);
+        return kvmap::MapToTmx(map->fields, map->grid);
     };
-    return Convert(args, toJson, WriteBytes);
+    // The tileset's image first, so that no map names a missing image.
+    const auto write = [](const std::string& path, const std::string& tmx) {
+        const std::string image = Beside(path, kvmap::TilesetImageName);
+        try {
+            kv::WriteFileSafely(image, kvmap::EncodePng(kvmap::TerrainTileset()));
+        } catch (const kv::KvError& e) {
+            throw kv::UserError(ShownName(image) + ": " + e.what());
+        }
+        kv::WriteFileSafely(path, tmx);
+    };
+    return Convert(args, toTmx, write);
 }
 
-int Import(const Args& args) {
-    const auto fromJson = [](const std::string& file) {
+int Import(const Args& args, Form form) {
+    const auto read = [form](const std::string& file) {
         auto map = std::make_unique<Map>();
-        kvmap::MapFromJson(kv::ReadFileBytes(file), map->fields, map->grid);
+        const std::string bytes = kv::ReadFileBytes(file);
+        if (form == Form::Json) {
+            kvmap::MapFromJson(bytes, map->fields, map->grid);
+        } else {
+            const auto readBeside = [&file](const std::string& name) {
+                return kv::ReadFileBytes(Beside(file, name));
+            };
+            kvmap::MapFromTmx(bytes, readBeside, map->fields, map->grid);
+        }
         return map;
     };
-    return Convert(args, fromJson, SaveMap);
+    return Convert(args, read, SaveMap);
 }
 
 constexpr const char* DiffUsage =
@@ -399,19 +564,24 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     if (command == "--help" || command == "-h") {
-        std::printf("%s%s", Usage, Help);
+        std::printf("%s%s", UsageText().c_str(), Help);
         return ExitFine;
     }
     if (command == "--version") {
         std::printf("kvmap %s\n", KV_VERSION);
         return ExitFine;
     }
+    const auto known = std::find_if(std::begin(Commands), std::end(Commands),
+                                    [&command](const Command& c) { return command == c.name; });
+    if (known == std::end(Commands)) {
+        return BadUsage("unknown command " + ShownName(command));
+    }
     if (command == "diff") {
         return Diff(argc, argv);
     }
-    if (command != "render" && command != "check" && command != "normalize" &&
-        command != "export" && command != "import") {
-        return BadUsage("unknown command " + ShownName(command));
+    if (argc == 3 && (std::string_view(argv[2]) == "--help" || std::string_view(argv[2]) == "-h")) {
+        std::printf("Usage: %s\n%s", known->usage, known->help);
+        return ExitFine;
     }
     Args args;
     if (const std::string error = Parse(argc, argv, command == "render", args); !error.empty()) {
@@ -423,21 +593,28 @@ int main(int argc, char** argv) {
         }
         return Check(args);
     }
+    if (command == "render") {
+        if (args.inputs.empty() || args.output.empty()) {
+            return BadUsage("render takes map files and -o IMAGE.png or -o DIR/");
+        }
+        return Render(args);
+    }
     if (command == "export" || command == "import") {
         const bool exporting = command == "export";
         if (args.inputs.size() != 1 || args.output.empty()) {
-            return BadUsage(exporting ? "export takes one map file and -o OUT.json"
-                                      : "import takes one .json file and -o MAP");
+            return BadUsage(exporting ? "export takes one map file and -o OUT.json or OUT.tmx"
+                                      : "import takes one .json or .tmx file and -o MAP");
         }
         const std::string& other = exporting ? args.output : args.inputs[0];
-        if (!IsJsonPath(other)) {
+        const Form form = FormOf(other);
+        if (form == Form::Unknown) {
             return BadUsage(command + ": " + ShownName(other) +
-                            " has no extension of a known form; .json is the one known");
+                            " has no extension of a known form (.json, .tmx)");
         }
-        return exporting ? Export(args) : Import(args);
+        return exporting ? Export(args, form) : Import(args, form);
     }
     if (args.inputs.size() != 1 || args.output.empty()) {
         return BadUsage(command + " takes one map file and -o OUTPUT");
     }
-    return command == "render" ? Render(args) : Normalize(args);
+    return Normalize(args);
 }

@@ -1,0 +1,855 @@
+// The TMX form of a map. Export writes what the map's file holds and nothing
+// the file could not give back; import reads any orthogonal map Tiled writes
+// (tile data as XML, CSV or base64, plain, zlib or gzip) and refuses what a
+// map cannot hold instead of cutting it.
+#include "MapTmx.h"
+
+#include "StrictCp1250.h"
+#include "platform/Cp1250.h"
+#include "view/Renderer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QXmlStreamReader>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kvmap {
+
+namespace {
+
+struct TextField {
+    const char* key;
+    std::string kv::MapFields::*member;
+};
+
+// The property texts a map property carries; the size is the map's own.
+constexpr std::array<TextField, 6> TextFields = {{
+    {"name", &kv::MapFields::name},
+    {"speed", &kv::MapFields::speed},
+    {"limit", &kv::MapFields::limit},
+    {"author", &kv::MapFields::author},
+    {"min", &kv::MapFields::min},
+    {"max", &kv::MapFields::max},
+}};
+
+constexpr const char* TerrainNames[] = {"norm", "baz", "sk", "zed"};
+constexpr const char* TilesetName = "kavrel-terrain";
+
+// Tiled keeps flips and rotations in a global tile id's top bits; a terrain
+// has no orientation, so they are dropped.
+constexpr std::uint32_t GidFlags = 0xF0000000u;
+
+// XML 1.0 cannot carry most control characters, not even as references, so
+// they travel as their Unicode control pictures (U+2400 + the byte), which no
+// Windows-1250 text holds otherwise; the editor's memo shows line breaks
+// inside a line the same way. The tab is a character XML keeps.
+constexpr char16_t ControlPictures = 0x2400;
+
+bool TravelsAsPicture(char16_t c) {
+    return c < 0x20 && c != '\t';
+}
+
+QString TmxText(std::string_view bytes) {
+    QString text = kv::FromCp1250(bytes);
+    for (QChar& c : text) {
+        if (TravelsAsPicture(c.unicode())) {
+            c = QChar(static_cast<char16_t>(ControlPictures + c.unicode()));
+        }
+    }
+    return text;
+}
+
+std::string Cell(int x, int y) {
+    return "column " + std::to_string(x) + ", row " + std::to_string(y);
+}
+
+// ---- export ----
+
+void AppendXml(QString& out, const QString& text) {
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        // Attribute values lose literal white space to spaces.
+        case '\t':
+            out += QLatin1String("&#9;");
+            break;
+        case '\n':
+            out += QLatin1String("&#10;");
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+void AppendProperty(QString& out, const char* indent, const char* name, const char* type,
+                    const QString& value) {
+    out += QLatin1String(indent) + QLatin1String("<property name=\"") + QLatin1String(name) +
+           QLatin1String("\"");
+    if (type != nullptr) {
+        out += QLatin1String(" type=\"") + QLatin1String(type) + QLatin1String("\"");
+    }
+    out += QLatin1String(" value=\"");
+    AppendXml(out, value);
+    out += QLatin1String("\"/>\n");
+}
+
+// A size text as the number Tiled keeps, refused unless the number gives the
+// text back.
+int PlainSize(const std::string& text, const char* name) {
+    for (int n = 1; n <= kv::GridMax; ++n) {
+        if (text == std::to_string(n)) {
+            return n;
+        }
+    }
+    std::string shown;
+    kv::AppendEscaped(shown, text);
+    throw MapTmxError(std::string("the map's ") + name + " \"" + shown +
+                      "\" is not a whole number from 1 to 100 written plainly; a Tiled map's " +
+                      name +
+                      " is such a number, so the text could not come back (the JSON "
+                      "form keeps it)");
+}
+
+} // namespace
+
+QImage TerrainTileset() {
+    // The renderer draws cell (x, y) from pixel ((x - 1) * 20 + 1, (y - 1) * 20 + 1).
+    QImage surface = kv::MakeSurface(4 * TileSide + 1, TileSide + 1);
+    {
+        kv::MapRenderer renderer(surface);
+        for (int kind = kv::KindNorm; kind <= kv::KindZed; ++kind) {
+            renderer.DrawTile(*kv::ChooseTile(static_cast<std::uint8_t>(kind), 0), kind, 1,
+                              TileSide);
+        }
+    }
+    return surface.copy(1, 1, 4 * TileSide, TileSide);
+}
+
+std::string MapToTmx(const kv::MapFields& fields, const kv::Grid& grid) {
+    const int height = PlainSize(fields.height, "height");
+    const int width = PlainSize(fields.width, "width");
+    for (int y = 1; y <= height; ++y) {
+        for (int x = 1; x <= width; ++x) {
+            const std::uint8_t kind = grid[x][y].kind;
+            if (kind < kv::KindNorm || kind > kv::KindZed) {
+                throw MapTmxError(Cell(x, y) + " is of kind " + std::to_string(kind) +
+                                  "; a Tiled map holds the four terrains, kinds 1 to 4 (the "
+                                  "JSON form keeps any kind)");
+            }
+        }
+    }
+
+    QString out;
+    out.reserve(4096 + width * height * 2);
+    std::vector<std::pair<int, int>> armies;
+    for (int y = 1; y <= height; ++y) {
+        for (int x = 1; x <= width; ++x) {
+            if (kv::ArmyWritten(grid[x][y])) {
+                armies.emplace_back(x, y);
+            }
+        }
+    }
+    const QString w = QString::number(width);
+    const QString h = QString::number(height);
+    const QString side = QString::number(TileSide);
+    out += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<map version=\"1.8\" orientation=\"orthogonal\" "
+                         "renderorder=\"right-down\" width=\"") +
+           w + QLatin1String("\" height=\"") + h + QLatin1String("\" tilewidth=\"") + side +
+           QLatin1String("\" tileheight=\"") + side +
+           QLatin1String("\" infinite=\"0\" backgroundcolor=\"#ffffff\" nextlayerid=\"3\" "
+                         "nextobjectid=\"") +
+           QString::number(armies.size() + 1) + QLatin1String("\">\n <properties>\n");
+    for (const TextField& f : TextFields) {
+        AppendProperty(out, "  ", f.key, nullptr, TmxText(fields.*f.member));
+    }
+    // Every line ends in a line break, so that no lines and one empty line
+    // differ, as they do in the file.
+    QString description;
+    for (std::string_view line : fields.description) {
+        description += TmxText(line) + QLatin1Char('\n');
+    }
+    AppendProperty(out, "  ", "description", nullptr, description);
+    out += QLatin1String(" </properties>\n <tileset firstgid=\"1\" name=\"") +
+           QLatin1String(TilesetName) + QLatin1String("\" tilewidth=\"") + side +
+           QLatin1String("\" tileheight=\"") + side +
+           QLatin1String("\" tilecount=\"4\" columns=\"4\">\n  <image source=\"") +
+           QLatin1String(TilesetImageName) + QLatin1String("\" width=\"") +
+           QString::number(4 * TileSide) + QLatin1String("\" height=\"") + side +
+           QLatin1String("\"/>\n");
+    for (int id = 0; id < 4; ++id) {
+        out += QLatin1String("  <tile id=\"") + QString::number(id) + QLatin1String("\" type=\"") +
+               QLatin1String(TerrainNames[id]) + QLatin1String("\">\n   <properties>\n");
+        AppendProperty(out, "    ", "kind", "int", QString::number(id + 1));
+        out += QLatin1String("   </properties>\n  </tile>\n");
+    }
+    // The editor draws each cell one pixel right of and below Tiled's grid;
+    // the layer's offset makes Tiled's picture the editor's.
+    out += QLatin1String(" </tileset>\n <layer id=\"1\" name=\"terrain\" width=\"") + w +
+           QLatin1String("\" height=\"") + h +
+           QLatin1String("\" offsetx=\"1\" offsety=\"1\">\n  <data encoding=\"csv\">\n");
+    for (int y = 1; y <= height; ++y) {
+        for (int x = 1; x <= width; ++x) {
+            // Global id = the tileset's first id (1) + tile (kind - 1).
+            out += QChar(u'0' + grid[x][y].kind);
+            if (x < width || y < height) {
+                out += QLatin1Char(',');
+            }
+        }
+        out += QLatin1Char('\n');
+    }
+    out += QLatin1String("</data>\n </layer>\n <objectgroup id=\"2\" name=\"armies\">\n");
+    int id = 0;
+    for (const auto& [x, y] : armies) {
+        const kv::MapCell& cell = grid[x][y];
+        out += QLatin1String("  <object id=\"") + QString::number(++id) + QLatin1String("\" x=\"") +
+               QString::number((x - 1) * TileSide + TileSide / 2) + QLatin1String("\" y=\"") +
+               QString::number((y - 1) * TileSide + TileSide / 2) +
+               QLatin1String("\">\n   <properties>\n");
+        AppendProperty(out, "    ", "count", "int", QString::number(cell.unitCount));
+        AppendProperty(out, "    ", "name", nullptr, TmxText(cell.unitName.view()));
+        out += QLatin1String("   </properties>\n   <point/>\n  </object>\n");
+    }
+    out += QLatin1String(" </objectgroup>\n</map>\n");
+    return out.toUtf8().toStdString();
+}
+
+// ---- import ----
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& what) {
+    throw MapTmxError(what);
+}
+
+std::string Shown(const QString& text) {
+    std::string shown;
+    kv::AppendEscaped(shown, kv::ToCp1250(text));
+    return "\"" + shown + "\"";
+}
+
+// A whole number written in decimal digits alone, within lo..hi.
+std::optional<std::int64_t> Whole(QStringView text, std::int64_t lo, std::int64_t hi) {
+    const QStringView t = text.trimmed();
+    if (t.isEmpty() || t.size() > 12) {
+        return std::nullopt;
+    }
+    std::int64_t n = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (i == 0 && t[i] == u'-' && t.size() > 1) {
+            continue;
+        }
+        if (t[i] < u'0' || t[i] > u'9') {
+            return std::nullopt;
+        }
+        n = n * 10 + (t[i].unicode() - u'0');
+    }
+    if (t[0] == u'-') {
+        n = -n;
+    }
+    if (n < lo || n > hi) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+// The bytes of a text that came through TMX: control pictures back to their
+// bytes, every other character to its Windows-1250 byte.
+std::string Bytes(QString text, const std::string& where) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u >= ControlPictures && u < ControlPictures + 0x20) {
+            c = QChar(static_cast<char16_t>(u - ControlPictures));
+        }
+    }
+    Cp1250Bytes bytes = StrictCp1250(text);
+    if (!bytes.problem.empty()) {
+        Refuse(where + ": " + bytes.problem);
+    }
+    return std::move(bytes.bytes);
+}
+
+using Properties = std::map<QString, QString>;
+
+struct Tileset {
+    std::uint32_t firstGid = 0;
+    QString name;
+    QString imageSource;
+    std::map<int, QString> kinds; // tile id -> the kind property's text
+};
+
+struct TileLayer {
+    QString name;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> gids;
+};
+
+struct Army {
+    int objectId = 0;
+    double x = 0;
+    double y = 0;
+    Properties properties;
+};
+
+class TmxReader {
+public:
+    TmxReader(std::string_view bytes, std::string document)
+        : xml_(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
+          document_(std::move(document)) {}
+
+    [[noreturn]] void Fail(const std::string& what) {
+        Refuse(document_ + " line " + std::to_string(xml_.lineNumber()) + ": " + what);
+    }
+
+    // Moves to the document's root element, which must be `name`.
+    void Root(const char* name) {
+        while (!xml_.atEnd()) {
+            if (xml_.readNext() == QXmlStreamReader::StartElement) {
+                if (xml_.name() != QLatin1String(name)) {
+                    Fail(std::string("the document is a <") + xml_.name().toString().toStdString() +
+                         ">, not a <" + name + ">");
+                }
+                return;
+            }
+        }
+        Check();
+        Fail(std::string("no <") + name + "> element");
+    }
+
+    // The next child element of the current one; false at its end.
+    bool Child() {
+        const bool found = xml_.readNextStartElement();
+        Check();
+        return found;
+    }
+
+    void Skip() {
+        xml_.skipCurrentElement();
+        Check();
+    }
+
+    bool Is(const char* name) const { return xml_.name() == QLatin1String(name); }
+
+    QString Attr(const char* name) const {
+        return xml_.attributes().value(QLatin1String(name)).toString();
+    }
+
+    bool Has(const char* name) const { return xml_.attributes().hasAttribute(QLatin1String(name)); }
+
+    std::int64_t Number(const char* name, std::int64_t lo, std::int64_t hi, std::int64_t absent) {
+        if (!Has(name)) {
+            return absent;
+        }
+        const auto n = Whole(Attr(name), lo, hi);
+        if (!n) {
+            Fail(std::string(name) + "=" + Shown(Attr(name)) + " is no whole number from " +
+                 std::to_string(lo) + " to " + std::to_string(hi));
+        }
+        return *n;
+    }
+
+    double Real(const char* name) {
+        if (!Has(name)) {
+            return 0;
+        }
+        bool ok = false;
+        const double d = Attr(name).toDouble(&ok);
+        if (!ok || !std::isfinite(d)) {
+            Fail(std::string(name) + "=" + Shown(Attr(name)) + " is no number");
+        }
+        return d;
+    }
+
+    // The text inside the current element, which holds no elements.
+    QString Text() {
+        QString text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        Check();
+        return text;
+    }
+
+    // <properties> as name -> value; a multi-line value is the element's text.
+    Properties ReadProperties() {
+        Properties properties;
+        while (Child()) {
+            if (!Is("property")) {
+                Skip();
+                continue;
+            }
+            const QString name = Attr("name");
+            if (Has("value")) {
+                properties[name] = Attr("value");
+                Skip();
+            } else if (Attr("type") == QLatin1String("class")) {
+                Skip();
+            } else {
+                properties[name] = Text();
+            }
+        }
+        return properties;
+    }
+
+    void ReadTileset(Tileset& tileset) {
+        if (tileset.name.isEmpty()) {
+            tileset.name = Attr("name");
+        }
+        while (Child()) {
+            if (Is("image")) {
+                tileset.imageSource = Attr("source");
+                Skip();
+            } else if (Is("tile")) {
+                const int id = static_cast<int>(Number("id", 0, 0x0FFFFFFF, -1));
+                if (id < 0) {
+                    Fail("a <tile> without an id");
+                }
+                while (Child()) {
+                    if (Is("properties")) {
+                        const Properties p = ReadProperties();
+                        if (const auto kind = p.find(QStringLiteral("kind")); kind != p.end()) {
+                            tileset.kinds[id] = kind->second;
+                        }
+                    } else {
+                        Skip();
+                    }
+                }
+            } else {
+                Skip();
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> ReadData(int width, int height) {
+        const QString encoding = Attr("encoding");
+        const QString compression = Attr("compression");
+        const std::size_t count =
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        std::vector<std::uint32_t> gids;
+        gids.reserve(count);
+        if (encoding.isEmpty()) {
+            while (Child()) {
+                if (Is("chunk")) {
+                    Fail("the tile data comes in chunks, as in an infinite map");
+                }
+                if (Is("tile")) {
+                    if (gids.size() == count) {
+                        Fail("more than " + std::to_string(count) + " tiles");
+                    }
+                    gids.push_back(static_cast<std::uint32_t>(Number("gid", 0, 0xFFFFFFFF, 0)));
+                }
+                Skip();
+            }
+        } else if (encoding == QLatin1String("csv")) {
+            const QString text = Text();
+            for (QStringView item : QStringView(text).split(u',')) {
+                if (item.trimmed().isEmpty() && gids.size() == count) {
+                    continue; // a trailing comma
+                }
+                const auto gid = Whole(item, 0, 0xFFFFFFFF);
+                if (!gid) {
+                    Fail("the CSV tile data holds " + Shown(item.trimmed().toString()) +
+                         ", which is no tile id");
+                }
+                if (gids.size() == count) {
+                    Fail("more than " + std::to_string(count) + " tiles");
+                }
+                gids.push_back(static_cast<std::uint32_t>(*gid));
+            }
+        } else if (encoding == QLatin1String("base64")) {
+            const auto decoded = QByteArray::fromBase64Encoding(
+                Text().trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded) {
+                Fail("the base64 tile data is not valid base64");
+            }
+            const std::string raw = Inflate(*decoded, compression, count * 4);
+            if (raw.size() % 4 != 0) {
+                Fail("the tile data is " + std::to_string(raw.size()) +
+                     " bytes, not whole 4-byte tile ids");
+            }
+            for (std::size_t i = 0; i < raw.size(); i += 4) {
+                const auto byte = [&raw, i](std::size_t k) {
+                    return static_cast<std::uint32_t>(static_cast<unsigned char>(raw[i + k]));
+                };
+                gids.push_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+            }
+        } else {
+            Fail("the tile data's encoding " + Shown(encoding) +
+                 " is not one Tiled writes (csv, base64, or none for XML)");
+        }
+        if (gids.size() != count) {
+            Fail("the layer is " + std::to_string(width) + " x " + std::to_string(height) +
+                 " tiles, but its data holds " + std::to_string(gids.size()));
+        }
+        return gids;
+    }
+
+    // Decompressed tile data, never more than `expected` bytes plus one (so
+    // that too much data is seen without being held).
+    std::string Inflate(const QByteArray& data, const QString& compression, std::size_t expected) {
+        if (compression.isEmpty()) {
+            return data.toStdString();
+        }
+        int windowBits = 0;
+        if (compression == QLatin1String("zlib")) {
+            windowBits = 15;
+        } else if (compression == QLatin1String("gzip")) {
+            windowBits = 15 + 16;
+        } else {
+            Fail("the tile data's compression " + Shown(compression) +
+                 " is not read; save the map with zlib, gzip or no compression");
+        }
+        std::string out(expected + 1, '\0');
+        z_stream z{};
+        if (inflateInit2(&z, windowBits) != Z_OK) {
+            Fail("zlib could not start");
+        }
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        z.avail_in = static_cast<uInt>(data.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        const int result = inflate(&z, Z_FINISH);
+        const std::size_t produced = out.size() - z.avail_out;
+        inflateEnd(&z);
+        if (result != Z_STREAM_END) {
+            if (produced == out.size()) {
+                Fail("the tile data holds more than the layer's " + std::to_string(expected / 4) +
+                     " tiles");
+            }
+            Fail("the " + compression.toStdString() + " tile data is damaged or cut short");
+        }
+        out.resize(produced);
+        return out;
+    }
+
+    void ReadLayer(std::vector<TileLayer>& layers, int mapWidth, int mapHeight) {
+        TileLayer layer;
+        layer.name = Attr("name");
+        layer.width = static_cast<int>(Number("width", 0, 1 << 30, mapWidth));
+        layer.height = static_cast<int>(Number("height", 0, 1 << 30, mapHeight));
+        if (layer.width != mapWidth || layer.height != mapHeight) {
+            Fail("the tile layer " + Shown(layer.name) + " is " + std::to_string(layer.width) +
+                 " x " + std::to_string(layer.height) + " tiles, the map " +
+                 std::to_string(mapWidth) + " x " + std::to_string(mapHeight));
+        }
+        bool data = false;
+        while (Child()) {
+            if (Is("data")) {
+                layer.gids = ReadData(layer.width, layer.height);
+                data = true;
+            } else {
+                Skip();
+            }
+        }
+        if (!data) {
+            Fail("the tile layer " + Shown(layer.name) + " has no data");
+        }
+        layers.push_back(std::move(layer));
+    }
+
+    void ReadArmies(std::vector<Army>& armies, double offsetX, double offsetY) {
+        while (Child()) {
+            if (!Is("object")) {
+                Skip();
+                continue;
+            }
+            Army army;
+            army.objectId = static_cast<int>(Number("id", 0, 0x7FFFFFFF, 0));
+            if (Has("template")) {
+                Fail("object " + std::to_string(army.objectId) +
+                     " in \"armies\" comes from a template, which is not read; detach it");
+            }
+            army.x = Real("x") + offsetX;
+            army.y = Real("y") + offsetY;
+            bool point = false;
+            while (Child()) {
+                if (Is("properties")) {
+                    army.properties = ReadProperties();
+                } else {
+                    point = point || Is("point");
+                    Skip();
+                }
+            }
+            if (!point) {
+                Fail("object " + std::to_string(army.objectId) +
+                     " in \"armies\" is not a point; an army is a point object");
+            }
+            armies.push_back(std::move(army));
+        }
+    }
+
+    // The layers of the map or of a group, with the group's offset.
+    void ReadLayers(std::vector<TileLayer>& layers, std::vector<Army>& armies,
+                    std::vector<Tileset>& tilesets, const ReadBeside& readBeside,
+                    Properties* mapProperties, int width, int height, double offsetX,
+                    double offsetY) {
+        while (Child()) {
+            if (Is("layer")) {
+                ReadLayer(layers, width, height);
+            } else if (Is("objectgroup")) {
+                const double x = offsetX + Real("offsetx");
+                const double y = offsetY + Real("offsety");
+                if (Attr("name") == QLatin1String("armies")) {
+                    ReadArmies(armies, x, y);
+                } else {
+                    Skip();
+                }
+            } else if (Is("group")) {
+                const double x = offsetX + Real("offsetx");
+                const double y = offsetY + Real("offsety");
+                ReadLayers(layers, armies, tilesets, readBeside, nullptr, width, height, x, y);
+            } else if (mapProperties != nullptr && Is("properties")) {
+                *mapProperties = ReadProperties();
+            } else if (mapProperties != nullptr && Is("tileset")) {
+                Tileset tileset;
+                tileset.firstGid = static_cast<std::uint32_t>(Number("firstgid", 1, 0x0FFFFFFF, 1));
+                if (Has("source")) {
+                    const QString source = Attr("source");
+                    Skip();
+                    ReadExternal(tileset, source, readBeside);
+                } else {
+                    ReadTileset(tileset);
+                }
+                tilesets.push_back(std::move(tileset));
+            } else {
+                Skip();
+            }
+        }
+    }
+
+    void ReadExternal(Tileset& tileset, const QString& source, const ReadBeside& readBeside) {
+        const std::string name = source.toStdString();
+        std::string bytes;
+        try {
+            bytes = readBeside(name);
+        } catch (const kv::KvError& e) {
+            Fail("the tileset " + Shown(source) + " cannot be read: " + e.what());
+        }
+        TmxReader tsx(bytes, "the tileset " + Shown(source) + ",");
+        tsx.Root("tileset");
+        tileset.name = tsx.Attr("name");
+        tsx.ReadTileset(tileset);
+    }
+
+private:
+    void Check() {
+        if (xml_.hasError()) {
+            Fail("not a well-formed XML document: " + xml_.errorString().toStdString());
+        }
+    }
+
+    QXmlStreamReader xml_;
+    std::string document_;
+};
+
+// The file name at the end of a path as Tiled writes it, "/" or "\" between.
+QString FileName(const QString& path) {
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(slash + 1);
+}
+
+// The kind of a global tile id, by the tileset it falls in.
+class Kinds {
+public:
+    explicit Kinds(std::vector<Tileset> tilesets) : tilesets_(std::move(tilesets)) {
+        std::sort(tilesets_.begin(), tilesets_.end(),
+                  [](const Tileset& a, const Tileset& b) { return a.firstGid < b.firstGid; });
+    }
+
+    // Looked up once per distinct tile: a map uses a handful.
+    std::uint8_t Of(std::uint32_t gid, int x, int y) {
+        const std::uint32_t id = gid & ~GidFlags;
+        if (const auto known = known_.find(id); known != known_.end()) {
+            return known->second;
+        }
+        return known_[id] = Look(id, x, y);
+    }
+
+private:
+    std::uint8_t Look(std::uint32_t id, int x, int y) const {
+        if (id == 0) {
+            Refuse(Cell(x, y) + " has no tile; every cell of a map has a terrain");
+        }
+        const Tileset* set = nullptr;
+        for (const Tileset& t : tilesets_) {
+            if (t.firstGid <= id) {
+                set = &t;
+            }
+        }
+        if (set == nullptr) {
+            Refuse(Cell(x, y) + " holds tile " + std::to_string(id) + ", which no tileset has");
+        }
+        const int tile = static_cast<int>(id - set->firstGid);
+        const auto which = [&] {
+            return "tile " + std::to_string(tile) + " of the tileset " + Shown(set->name) +
+                   " (at " + Cell(x, y) + ")";
+        };
+        if (const auto kind = set->kinds.find(tile); kind != set->kinds.end()) {
+            const auto n = Whole(kind->second, kv::KindNorm, kv::KindZed);
+            if (!n) {
+                Refuse(which() + " has the kind " + Shown(kind->second) +
+                       "; the kinds are 1 norm, 2 baz, 3 sk and 4 zed");
+            }
+            return static_cast<std::uint8_t>(*n);
+        }
+        if (tile < 4 && FileName(set->imageSource) == QLatin1String(TilesetImageName)) {
+            return static_cast<std::uint8_t>(tile + 1);
+        }
+        Refuse(which() + " has no \"kind\" property (1 norm, 2 baz, 3 sk, 4 zed)");
+    }
+
+    std::vector<Tileset> tilesets_;
+    std::map<std::uint32_t, std::uint8_t> known_;
+};
+
+} // namespace
+
+void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapFields& fields,
+                kv::Grid& grid) {
+    TmxReader reader(tmx, "the map,");
+    reader.Root("map");
+    const QString orientation = reader.Attr("orientation");
+    if (orientation != QLatin1String("orthogonal")) {
+        reader.Fail("the map is " + Shown(orientation) +
+                    "; a Kavrel map is a grid of squares, an orthogonal map");
+    }
+    if (reader.Attr("infinite") == QLatin1String("1")) {
+        reader.Fail("the map is infinite; give it a fixed size of at most 100 x 100 tiles");
+    }
+    const auto width = reader.Number("width", 1, 1 << 30, 0);
+    const auto height = reader.Number("height", 1, 1 << 30, 0);
+    if (width == 0 || height == 0) {
+        reader.Fail("the map gives no width or height");
+    }
+    if (width > kv::GridMax || height > kv::GridMax) {
+        reader.Fail("the map is " + std::to_string(width) + " x " + std::to_string(height) +
+                    " tiles; a Kavrel map has at most 100 x 100, and import cuts nothing off");
+    }
+    const auto tileWidth = reader.Number("tilewidth", 1, 1 << 20, 0);
+    const auto tileHeight = reader.Number("tileheight", 1, 1 << 20, 0);
+    if (tileWidth == 0 || tileHeight == 0) {
+        reader.Fail("the map gives no tile width or height");
+    }
+
+    std::vector<TileLayer> layers;
+    std::vector<Army> armies;
+    std::vector<Tileset> tilesets;
+    Properties properties;
+    reader.ReadLayers(layers, armies, tilesets, readBeside, &properties, static_cast<int>(width),
+                      static_cast<int>(height), 0, 0);
+    if (layers.empty()) {
+        Refuse("the map has no tile layer, and so no terrain");
+    }
+    if (layers.size() > 1) {
+        Refuse("the map has " + std::to_string(layers.size()) +
+               " tile layers; a Kavrel map has one layer of terrain, so merge them first");
+    }
+
+    fields = kv::MapFields{};
+    fields.width = std::to_string(width);
+    fields.height = std::to_string(height);
+    for (const TextField& f : TextFields) {
+        if (const auto p = properties.find(QLatin1String(f.key)); p != properties.end()) {
+            fields.*f.member = Bytes(p->second, std::string("the property ") + f.key);
+        }
+    }
+    if (const auto p = properties.find(QStringLiteral("description")); p != properties.end()) {
+        QString text = p->second;
+        // A final line break ends the last line, as in the map's file.
+        if (text.endsWith(u'\n')) {
+            text.chop(1);
+        }
+        if (!p->second.isEmpty()) {
+            const QStringList lines = text.split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                QString line = lines[i];
+                if (line.endsWith(u'\r')) {
+                    line.chop(1); // a line break written the Windows way
+                }
+                const std::string where = "line " + std::to_string(i + 1) + " of the description";
+                std::string bytes = Bytes(line, where);
+                // The file separates lines by CR LF, so one inside a line would
+                // come back as two lines.
+                if (bytes.find("\r\n") != std::string::npos) {
+                    Refuse(where + " holds a CR LF line break inside the line");
+                }
+                fields.description.push_back(bytes);
+            }
+        }
+    }
+
+    kv::ClearMap(grid);
+    Kinds kinds(std::move(tilesets));
+    const TileLayer& terrain = layers.front();
+    for (int y = 1; y <= height; ++y) {
+        for (int x = 1; x <= width; ++x) {
+            grid[x][y].kind =
+                kinds.Of(terrain.gids[static_cast<std::size_t>((y - 1) * width + (x - 1))], x, y);
+        }
+    }
+
+    // The army object a cell already holds: -1 for none.
+    std::array<std::array<int, kv::GridExtent>, kv::GridExtent> holder{};
+    for (auto& column : holder) {
+        column.fill(-1);
+    }
+    for (const Army& army : armies) {
+        const std::string which = "the army object " + std::to_string(army.objectId);
+        const double column = std::floor(army.x / static_cast<double>(tileWidth));
+        const double row = std::floor(army.y / static_cast<double>(tileHeight));
+        if (column < 0 || row < 0 || column >= static_cast<double>(width) ||
+            row >= static_cast<double>(height)) {
+            Refuse(which + " lies outside the map");
+        }
+        const int x = static_cast<int>(column) + 1;
+        const int y = static_cast<int>(row) + 1;
+        const auto name = army.properties.find(QStringLiteral("name"));
+        const auto count = army.properties.find(QStringLiteral("count"));
+        if (name == army.properties.end() || count == army.properties.end()) {
+            Refuse(which + " (at " + Cell(x, y) +
+                   ") lacks the property \"name\" or \"count\"; an army has both");
+        }
+        const std::string bytes = Bytes(name->second, which + "'s name");
+        if (bytes.empty() || bytes.size() > kv::UnitName::Capacity) {
+            Refuse(which + " (at " + Cell(x, y) + ") has the name " + Shown(name->second) +
+                   "; an army's name has 1 to 10 characters");
+        }
+        const auto n = Whole(count->second, 1, 0xFFFF);
+        if (!n) {
+            Refuse(which + " (at " + Cell(x, y) + ") has the count " + Shown(count->second) +
+                   "; an army counts 1 to 65535");
+        }
+        kv::MapCell& cell = grid[x][y];
+        if (cell.kind == kv::KindZed) {
+            Refuse(which + " stands on " + Cell(x, y) +
+                   ", which is zed (kind 4), where the map's file keeps no army");
+        }
+        if (holder[x][y] >= 0) {
+            Refuse(which + " stands on " + Cell(x, y) + ", where the army object " +
+                   std::to_string(holder[x][y]) + " stands already");
+        }
+        holder[x][y] = army.objectId;
+        cell.unitName = bytes;
+        cell.setCount(*n);
+    }
+}
+
+} // namespace kvmap

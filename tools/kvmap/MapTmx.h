@@ -1,0 +1,50 @@
+// A map as a Tiled map (TMX): one orthogonal tile layer of the four terrains,
+// the armies as point objects in an object layer named "armies", and the
+// property texts and the description as map properties. A map taken to TMX
+// and back is saved to the very same file; a TMX that Tiled has edited comes
+// back through the same reader, and whatever it holds that a map cannot is
+// refused rather than cut.
+#pragma once
+
+#include "mapfile/MapFile.h"
+#include "model/Errors.h"
+
+#include <QImage>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kvmap {
+
+// A map that has no TMX form, or a TMX that is no map. The message is
+// Windows-1250, like every map text.
+class MapTmxError : public kv::UserError {
+public:
+    using kv::UserError::UserError;
+};
+
+// The tileset's image, written beside every exported map.
+inline constexpr const char* TilesetImageName = "kavrel-terrain.png";
+inline constexpr int TileSide = 20;
+
+// The four terrains side by side (80 x 20, norm, baz, sk, zed), each exactly
+// as `kvmap render` draws a cell of that kind at cell size 20.
+QImage TerrainTileset();
+
+// The TMX text (UTF-8). Throws MapTmxError for a size text that is not a whole
+// number from 1 to 100 written plainly (a Tiled map's size is a number, so
+// "$0A" or " 7" could not come back as they were) and for a cell of a kind
+// outside the four terrains.
+std::string MapToTmx(const kv::MapFields& fields, const kv::Grid& grid);
+
+// Reads a file a tileset of the map names (an external .tsx), by the name the
+// map gives; throws kv::KvError when it cannot.
+using ReadBeside = std::function<std::string(const std::string& name)>;
+
+// Reads a TMX into `fields` and `grid` (cleared first, as the editor does
+// before it opens a map). Throws MapTmxError.
+void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapFields& fields,
+                kv::Grid& grid);
+
+} // namespace kvmap
