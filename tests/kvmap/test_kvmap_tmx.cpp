@@ -257,6 +257,14 @@ TEST(KvmapTmx, ImportRefusesWhatAMapCannotHold) {
         std::string to;
         const char* message;
     };
+    std::string deepGroups;
+    for (int i = 0; i < 101; ++i) {
+        deepGroups = "<group>" + deepGroups + "</group>";
+    }
+    std::string sixMoreArmies;
+    for (int i = 0; i < 6; ++i) {
+        sixMoreArmies += "<object x=\"1\" y=\"1\"><point/></object>";
+    }
     const Case cases[] = {
         {"orientation=\"orthogonal\"", "orientation=\"isometric\"", "\"isometric\""},
         {"orientation=\"orthogonal\"", "orientation=\"hexagonal\"", "orthogonal map"},
@@ -292,6 +300,9 @@ TEST(KvmapTmx, ImportRefusesWhatAMapCannotHold) {
          "</properties><point/></object></objectgroup></map>",
          "where the army object 2 stands already"},
         {"</map>", "", "not a well-formed XML document"},
+        {"</map>", deepGroups + "</map>", "groups of layers nested more than 100 deep"},
+        {"</objectgroup>\n</map>", sixMoreArmies + "</objectgroup>\n</map>",
+         "more armies than the map has cells"},
         {"<map ", "<world ", "the document is a <world>, not a <map>"},
     };
     kvtest::TempDir dir;

@@ -242,10 +242,13 @@ namespace {
     throw MapTmxError(what);
 }
 
+// A text from the TMX, quoted and escaped, and cut short: a message names it
+// and need not repeat a huge one.
 std::string Shown(const QString& text) {
+    constexpr qsizetype Longest = 60;
     std::string shown;
-    kv::AppendEscaped(shown, kv::ToCp1250(text));
-    return "\"" + shown + "\"";
+    kv::AppendEscaped(shown, kv::ToCp1250(text.left(Longest)));
+    return "\"" + shown + (text.size() > Longest ? "\"..." : "\"");
 }
 
 // A whole number written in decimal digits alone, within lo..hi.
@@ -317,6 +320,9 @@ public:
     TmxReader(std::string_view bytes, std::string document)
         : xml_(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
           document_(std::move(document)) {}
+
+    // The map's number of cells, once its size is known.
+    void SetCells(std::size_t cells) { cells_ = cells; }
 
     [[noreturn]] void Fail(const std::string& what) {
         Refuse(document_ + " line " + std::to_string(xml_.lineNumber()) + ": " + what);
@@ -460,9 +466,14 @@ public:
             }
         } else if (encoding == QLatin1String("csv")) {
             const QString text = Text();
-            for (QStringView item : QStringView(text).split(u',')) {
-                if (item.trimmed().isEmpty() && gids.size() == count) {
-                    continue; // a trailing comma
+            QStringView rest(text);
+            for (bool last = false; !last;) {
+                const qsizetype comma = rest.indexOf(u',');
+                last = comma < 0;
+                const QStringView item = last ? rest : rest.first(comma);
+                rest = last ? QStringView() : rest.sliced(comma + 1);
+                if (last && gids.size() == count && item.trimmed().isEmpty()) {
+                    break; // after a trailing comma
                 }
                 const auto gid = Whole(item, 0, 0xFFFFFFFF);
                 if (!gid) {
@@ -592,6 +603,10 @@ public:
                 Fail("object " + std::to_string(army.objectId) +
                      " in \"armies\" is not a point; an army is a point object");
             }
+            // More armies than cells cannot all stand; stop before holding them all.
+            if (armies.size() == cells_) {
+                Fail("more armies than the map has cells");
+            }
             armies.push_back(std::move(army));
         }
     }
@@ -615,7 +630,12 @@ public:
             } else if (Is("group")) {
                 const double x = offsetX + Real("offsetx");
                 const double y = offsetY + Real("offsety");
+                if (++depth_ > MaxGroupDepth) {
+                    Fail("groups of layers nested more than " + std::to_string(MaxGroupDepth) +
+                         " deep");
+                }
                 ReadLayers(layers, armies, tilesets, readBeside, nullptr, width, height, x, y);
+                --depth_;
             } else if (mapProperties != nullptr && Is("properties")) {
                 *mapProperties = ReadProperties();
             } else if (mapProperties != nullptr && Is("tileset")) {
@@ -656,8 +676,13 @@ private:
         }
     }
 
+    // Groups are read recursively: a bound keeps a hostile file off the stack's end.
+    static constexpr int MaxGroupDepth = 100;
+
     QXmlStreamReader xml_;
     std::string document_;
+    int depth_ = 0;
+    std::size_t cells_ = 0;
 };
 
 // The file name at the end of a path as Tiled writes it, "/" or "\" between.
@@ -749,6 +774,7 @@ void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapField
         reader.Fail("the map gives no tile width or height");
     }
 
+    reader.SetCells(static_cast<std::size_t>(width * height));
     std::vector<TileLayer> layers;
     std::vector<Army> armies;
     std::vector<Tileset> tilesets;
