@@ -423,26 +423,30 @@ void TForm1::RedrawMap() {
 }
 
 void TForm1::PaintCell(int ci, int ri) {
+    PaintLine({ci, ri}, {ci, ri});
+}
+
+void TForm1::PaintLine(PointerCell from, PointerCell to) {
     const std::string w = FieldText(ComboX);
     const std::string h = FieldText(ComboY);
     const std::string name = FieldText(ComboBox1);
     const std::string count = FieldText(ComboHmyz);
-    const auto cell = kv::PaintCell(MapGrid, ci, ri, CurrentTool, MouseHeld, {w, h, name, count});
-    if (!cell) {
-        return;
-    }
-    try {
-        renderer_->DrawTile(cell->tile, cell->x, cell->y, CellSize);
-    } catch (...) {
-        return; // a failure while drawing is dropped; the cell's values stay
-    }
-    // Cells lie within 100 * 65535 pixels: the square fits in int.
-    const CellSquare sq = CellDestination(cell->x, cell->y, CellSize);
-    const QRect dirty =
-        surface_.rect() & QRect(static_cast<int>(sq.left), static_cast<int>(sq.top),
-                                static_cast<int>(sq.size), static_cast<int>(sq.size));
-    if (!dirty.isEmpty()) {
-        Im->update(dirty);
+    const auto cells =
+        kv::PaintLine(MapGrid, from, to, CurrentTool, MouseHeld, {w, h, name, count});
+    for (const CellToDraw& cell : cells) {
+        try {
+            renderer_->DrawTile(cell.tile, cell.x, cell.y, CellSize);
+        } catch (...) {
+            continue; // a failure while drawing is dropped; the cell's values stay
+        }
+        // Cells lie within 100 * 65535 pixels: the square fits in int.
+        const CellSquare sq = CellDestination(cell.x, cell.y, CellSize);
+        const QRect dirty =
+            surface_.rect() & QRect(static_cast<int>(sq.left), static_cast<int>(sq.top),
+                                    static_cast<int>(sq.size), static_cast<int>(sq.size));
+        if (!dirty.isEmpty()) {
+            Im->update(dirty);
+        }
     }
 }
 
@@ -631,7 +635,9 @@ void TForm1::IhmyzClick() {
 
 void TForm1::ImMouseDown(int x, int y) {
     MouseHeld = true;
-    PaintCell(PointerIndex(x, CellSize), PointerIndex(y, CellSize));
+    const PointerCell at{PointerIndex(x, CellSize), PointerIndex(y, CellSize)};
+    strokeCell_ = at;
+    PaintLine(at, at);
 }
 
 void TForm1::ImMouseMove(int x, int y) {
@@ -639,11 +645,17 @@ void TForm1::ImMouseMove(int x, int y) {
     const int cy = PointerIndex(y, CellSize);
     StatusBar1->setPanelText(0, FromCp1250(StatusPositionText(cx, cy)));
     StatusBar1->setPanelText(1, FromCp1250(StatusArmyText(MapGrid, cx, cy)));
-    PaintCell(cx, cy);
+    // While held, the stroke goes on from the last report's cell, so that a
+    // fast move leaves no cell between the two unpainted.
+    const PointerCell at{cx, cy};
+    const PointerCell from = MouseHeld && strokeCell_ ? *strokeCell_ : at;
+    strokeCell_ = MouseHeld ? std::optional(at) : std::nullopt;
+    PaintLine(from, at);
 }
 
 void TForm1::ImMouseUp(int, int) {
     MouseHeld = false;
+    strokeCell_.reset();
 }
 
 // ---------------------------------------------------------------- properties

@@ -3,6 +3,7 @@
 // call the core and show the results.
 #pragma once
 
+#include "Painting.h"
 #include "mapfile/MapFile.h"
 #include "model/MapModel.h"
 #include "platform/Controls.h"
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -33,6 +35,7 @@ public:
     void SetFileName(const QString& name);
     void UpdateToolPalette();
     void RedrawMap();
+    // Paints the one cell (ci + 1, ri + 1) with the current tool.
     void PaintCell(int ci, int ri);
     void SaveMap(const QString& fileName);
     void LoadMap(const QString& fileName);
@@ -97,6 +100,9 @@ private:
     void BuildServicePanel(Builder& make);
     void BindEvents();
     void ToolClick(std::uint8_t tool);
+    // Paints a stroke's cells from `from` to `to` (kv::PaintLine) and draws
+    // them.
+    void PaintLine(kv::PointerCell from, kv::PointerCell to);
     void LimitSizeField(QComboBox* field);
     // The field texts, and the memo's lines unless told otherwise.
     kv::MapFields CurrentFields(bool withDescription = true) const;
@@ -107,4 +113,6 @@ private:
 
     QImage surface_;
     std::unique_ptr<kv::MapRenderer> renderer_;
+    // The cell of the stroke's last pointer report, while a button is held.
+    std::optional<kv::PointerCell> strokeCell_;
 };

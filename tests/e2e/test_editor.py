@@ -89,8 +89,9 @@ def scenario(x: XServer, ed: Editor, workdir: str, kvmap: str):
     check(all(p == panel for row in label8.rows for p in row),
           "the hidden label shows through the left column")
 
-    # Mud by dragging: a press on a cell paints it, and each move onto
-    # another cell while held; a move that skips a cell leaves it.
+    # Mud by dragging: a press on a cell paints it, and each move while held
+    # paints every cell on the way from the cell before: the move from 3,2 to
+    # 3,4 paints 3,3 as well.
     ed.pick_tool("Ibaz")
     ed.drag([(1, 1), (2, 1), (3, 1), (3, 2), (3, 4)])
     ed.pick_tool("Ized")
@@ -131,6 +132,7 @@ def scenario(x: XServer, ed: Editor, workdir: str, kvmap: str):
         (2, 1): (1, "Chrobák".encode("cp1250"), b"25"),
         (3, 1): (1, b"", b""),
         (3, 2): (1, b"", b""),
+        (3, 3): (1, b"", b""),
         (3, 4): (1, b"", b""),
         (5, 5): (3, b"", b""),
     }
