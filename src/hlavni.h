@@ -5,6 +5,7 @@
 
 #include "Painting.h"
 #include "mapfile/MapFile.h"
+#include "model/EditHistory.h"
 #include "model/MapModel.h"
 #include "platform/Controls.h"
 
@@ -12,6 +13,7 @@
 #include <QMainWindow>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QAction;
 class QComboBox;
@@ -65,12 +67,15 @@ public:
     TPicture *Inorm = nullptr, *Ibaz = nullptr, *Isk = nullptr, *Ized = nullptr, *Ihmyz = nullptr,
              *InormA = nullptr, *IbazA = nullptr, *IskA = nullptr;
     QAction *Otevt1 = nullptr, *Uloit1 = nullptr, *Konec1 = nullptr;
+    QAction *Zpet1 = nullptr, *Znovu1 = nullptr;
 
     // Event handlers.
     void FormCreate();
     void Otevt1Click();
     void Uloit1Click();
     void Konec1Click();
+    void Zpet1Click();
+    void Znovu1Click();
     void InormClick();
     void IbazClick();
     void IskClick();
@@ -103,7 +108,18 @@ private:
     // Paints a stroke's cells from `from` to `to` (kv::PaintLine) and draws
     // them.
     void PaintLine(kv::PointerCell from, kv::PointerCell to);
-    void LimitSizeField(QComboBox* field);
+    void LimitSizeField(kv::SizeField which);
+    QComboBox* SizeFieldControl(kv::SizeField which) const;
+    // The size field's text before the user's change that runs its handler.
+    std::string SizeTextBefore(kv::SizeField which) const;
+    void SizeTextChanged(kv::SizeField which);
+    // The size fields' texts as they are now count as seen: a change by the
+    // program is no user's change.
+    void SettleSizeFields();
+    void UndoOrRedo(bool undo);
+    void UpdateUndoActions();
+    // Called after every stroke's end, undo and redo.
+    void AfterMapEdit();
     // The field texts, and the memo's lines unless told otherwise.
     kv::MapFields CurrentFields(bool withDescription = true) const;
     void ShowFields(const kv::MapFields& fields);
@@ -113,6 +129,15 @@ private:
 
     QImage surface_;
     std::unique_ptr<kv::MapRenderer> renderer_;
+    kv::EditHistory history_;
     // The cell of the stroke's last pointer report, while a button is held.
     std::optional<kv::PointerCell> strokeCell_;
+    // What the window last saw of each size field (width, height): its text,
+    // and while `fresh`, the text before its latest change.
+    struct SizeTextSeen {
+        std::string shown;
+        std::string previous;
+        bool fresh = false;
+    };
+    SizeTextSeen sizeSeen_[2];
 };
