@@ -1,6 +1,8 @@
 #include "Painting.h"
 
 #include "Vypocet.h"
+#include "model/EditHistory.h"
+#include "model/GridLine.h"
 
 namespace kv {
 
@@ -66,6 +68,25 @@ std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t too
         return CellToDraw{x, y, *tile};
     }
     return std::nullopt;
+}
+
+std::vector<CellToDraw> PaintLine(Grid& grid, PointerCell from, PointerCell to, std::uint8_t tool,
+                                  bool mouseHeld, const PaintFields& fields, EditHistory* history) {
+    std::vector<CellToDraw> drawn;
+    WalkLine(from.ci, from.ri, to.ci, to.ri, [&](int ci, int ri) {
+        if (ci == from.ci && ri == from.ri && !(from == to)) {
+            return;
+        }
+        const bool onGrid = ci >= 0 && ci < GridMax && ri >= 0 && ri < GridMax;
+        const MapCell before = onGrid ? grid[ci + 1][ri + 1] : MapCell{};
+        if (const auto cell = PaintCell(grid, ci, ri, tool, mouseHeld, fields)) {
+            drawn.push_back(*cell);
+        }
+        if (history != nullptr && onGrid) {
+            history->RecordCell(ci + 1, ri + 1, before, grid[ci + 1][ri + 1]);
+        }
+    });
+    return drawn;
 }
 
 } // namespace kv

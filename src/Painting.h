@@ -9,8 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
+
+class EditHistory;
 
 // Column or row index of a pointer coordinate: truncating division, so a
 // pointer less than one cell left of the image still counts as index 0.
@@ -46,5 +49,23 @@ struct CellToDraw {
 // silently. Returns the cell to redraw, if any.
 std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t tool, bool mouseHeld,
                                     const PaintFields& fields);
+
+// A cell of the pointer, as column and row index (PointerIndex).
+struct PointerCell {
+    int ci;
+    int ri;
+    bool operator==(const PointerCell&) const = default;
+};
+
+// One pointer report of a stroke: paints with PaintCell, in order, every cell
+// of the straight line (WalkLine) from the previous report's cell `from` to
+// this one's `to`, leaving out `from`, which that report painted; when both
+// are the same cell, that cell. Each cell at most once; the cost grows with
+// the line's length, not with the map. Every cell change is recorded in
+// `history`, if given. A size text that is no integer fails at the first
+// cell, before anything changes. Returns the cells to redraw, in order.
+std::vector<CellToDraw> PaintLine(Grid& grid, PointerCell from, PointerCell to, std::uint8_t tool,
+                                  bool mouseHeld, const PaintFields& fields,
+                                  EditHistory* history = nullptr);
 
 } // namespace kv

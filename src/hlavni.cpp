@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTextBlock>
@@ -279,8 +280,20 @@ void TForm1::BuildMenu() {
     Konec1 = menu->addAction(QStringLiteral("Konec"));
     Konec1->setObjectName(QStringLiteral("Konec1"));
     Konec1->setShortcut(QKeySequence(Qt::Key_Escape));
-    // The shortcuts act anywhere in the window.
-    for (QAction* a : {Otevt1, Uloit1, Konec1}) {
+
+    auto* edit = menuBar()->addMenu(QString::fromUtf8("Úpravy"));
+    edit->setObjectName(QStringLiteral("Upravy1"));
+    Zpet1 = edit->addAction(QString::fromUtf8("&Zpět"));
+    Zpet1->setObjectName(QStringLiteral("Zpet1"));
+    Zpet1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Znovu1 = edit->addAction(QStringLiteral("&Znovu"));
+    Znovu1->setObjectName(QStringLiteral("Znovu1"));
+    Znovu1->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+
+    // The shortcuts act anywhere in the window; undo and redo leave a text
+    // field with the keyboard its own (eventFilter).
+    for (QAction* a : {Otevt1, Uloit1, Konec1, Zpet1, Znovu1}) {
         a->setShortcutContext(Qt::WindowShortcut);
         addAction(a);
     }
@@ -293,6 +306,9 @@ void TForm1::BuildStatusBar(Builder& make) {
 void TForm1::BuildMapArea(Builder& make) {
     // FormCreate sizes the image and makes the surface it shows.
     Im = make.Make<TImage>("Im");
+    // A press on the map takes the keyboard from the fields, as a canvas
+    // does, so that the keys of undo act on the map again.
+    Im->setFocusPolicy(Qt::ClickFocus);
 }
 
 void TForm1::BuildLeftColumn(Builder& make) {
@@ -332,6 +348,47 @@ void TForm1::BuildServicePanel(Builder& make) {
     IskA = make.Make<TPicture>("IskA");
 }
 
+namespace {
+
+enum class EditKey { None, Undo, Redo };
+
+// The keys of the window's undo and redo.
+EditKey EditKeyOf(const QKeyEvent* key) {
+    const QKeyCombination pressed = key->keyCombination();
+    if (pressed == QKeyCombination(Qt::CTRL, Qt::Key_Z)) {
+        return EditKey::Undo;
+    }
+    if (pressed == QKeyCombination(Qt::CTRL, Qt::Key_Y) ||
+        pressed == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)) {
+        return EditKey::Redo;
+    }
+    return EditKey::None;
+}
+
+// Undoes or redoes the typing in `target` when it is a text field (a line,
+// the edit of a drop-down field, the memo); false for anything else.
+bool UndoRedoInTextField(QObject* target, EditKey key, bool act) {
+    QLineEdit* line = qobject_cast<QLineEdit*>(target);
+    if (auto* combo = qobject_cast<QComboBox*>(target)) {
+        line = combo->lineEdit();
+    }
+    if (line != nullptr) {
+        if (act) {
+            key == EditKey::Undo ? line->undo() : line->redo();
+        }
+        return true;
+    }
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(target)) {
+        if (act) {
+            key == EditKey::Undo ? memo->undo() : memo->redo();
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // An Esc that closes an open list or menu only closes it; without this
     // the window's Esc shortcut would end the program as well.
@@ -339,6 +396,31 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         event->accept();
         return false;
+    }
+    // Whatever the size fields show when the user acts is where a change by
+    // the user starts from, also when the program set it just before.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+        SettleSizeFields();
+        break;
+    default:
+        break;
+    }
+    // In a text field with the keyboard, undo and redo are the field's own,
+    // as in every program: the keys reach the field instead of the window's
+    // menu, and each field undoes and redoes by the same keys, whichever of
+    // them the platform's fields know.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        watched == QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) {
+        const EditKey key = EditKeyOf(static_cast<QKeyEvent*>(event));
+        const bool press = event->type() == QEvent::KeyPress;
+        if (key != EditKey::None && UndoRedoInTextField(watched, key, press)) {
+            event->accept();
+            return press;
+        }
     }
     if (watched == Client && event->type() == QEvent::Resize) {
         const int w = Client->width();
@@ -359,6 +441,8 @@ void TForm1::BindEvents() {
     bind(Otevt1, &QAction::triggered, &TForm1::Otevt1Click);
     bind(Uloit1, &QAction::triggered, &TForm1::Uloit1Click);
     bind(Konec1, &QAction::triggered, &TForm1::Konec1Click);
+    bind(Zpet1, &QAction::triggered, &TForm1::Zpet1Click);
+    bind(Znovu1, &QAction::triggered, &TForm1::Znovu1Click);
     bind(Inorm, &TPicture::Click, &TForm1::InormClick);
     bind(Ibaz, &TPicture::Click, &TForm1::IbazClick);
     bind(Isk, &TPicture::Click, &TForm1::IskClick);
@@ -375,9 +459,24 @@ void TForm1::BindEvents() {
     };
     bindChange(ComboX, &TForm1::ComboXChange);
     bindChange(ComboY, &TForm1::ComboYChange);
-    bindChange(ComboHmyz, &TForm1::ComboYChange);
+    // The army size shares the height's handler; the height's text, which
+    // the user did not change there, counts as it stands.
+    auto armySize = [this] {
+        Guard([this] {
+            SettleSizeFields();
+            ComboYChange();
+        });
+    };
+    connect(ComboHmyz->lineEdit(), &QLineEdit::textEdited, this, armySize);
+    connect(ComboHmyz, &QComboBox::activated, this, armySize);
     bindChange(ComboBox2, &TForm1::ComboBox2Change);
     bindChange(ComboBox3, &TForm1::ComboBox3Change);
+    // Every change of a size field's text, the program's too, so that a
+    // user's change is known with the text before it.
+    connect(ComboX->lineEdit(), &QLineEdit::textChanged, this,
+            [this] { SizeTextChanged(SizeField::Width); });
+    connect(ComboY->lineEdit(), &QLineEdit::textChanged, this,
+            [this] { SizeTextChanged(SizeField::Height); });
 
     connect(Im, &TImage::MouseDown, this,
             [this](int x, int y) { Guard([&] { ImMouseDown(x, y); }); });
@@ -395,6 +494,8 @@ void TForm1::FormCreate() {
         }
         field->setEditText(QStringLiteral("10"));
     }
+    SettleSizeFields();
+    UpdateUndoActions();
     ClearMap();
     Im->resize(100 * CellSize, 100 * CellSize);
     surface_ = MakeSurface(Im->width(), Im->height());
@@ -423,27 +524,32 @@ void TForm1::RedrawMap() {
 }
 
 void TForm1::PaintCell(int ci, int ri) {
+    PaintLine({ci, ri}, {ci, ri});
+}
+
+void TForm1::PaintLine(PointerCell from, PointerCell to) {
     const std::string w = FieldText(ComboX);
     const std::string h = FieldText(ComboY);
     const std::string name = FieldText(ComboBox1);
     const std::string count = FieldText(ComboHmyz);
-    const auto cell = kv::PaintCell(MapGrid, ci, ri, CurrentTool, MouseHeld, {w, h, name, count});
-    if (!cell) {
-        return;
+    const auto cells =
+        kv::PaintLine(MapGrid, from, to, CurrentTool, MouseHeld, {w, h, name, count}, &history_);
+    for (const CellToDraw& cell : cells) {
+        try {
+            renderer_->DrawTile(cell.tile, cell.x, cell.y, CellSize);
+        } catch (...) {
+            continue; // a failure while drawing is dropped; the cell's values stay
+        }
+        // Cells lie within 100 * 65535 pixels: the square fits in int.
+        const CellSquare sq = CellDestination(cell.x, cell.y, CellSize);
+        const QRect dirty =
+            surface_.rect() & QRect(static_cast<int>(sq.left), static_cast<int>(sq.top),
+                                    static_cast<int>(sq.size), static_cast<int>(sq.size));
+        if (!dirty.isEmpty()) {
+            Im->update(dirty);
+        }
     }
-    try {
-        renderer_->DrawTile(cell->tile, cell->x, cell->y, CellSize);
-    } catch (...) {
-        return; // a failure while drawing is dropped; the cell's values stay
-    }
-    // Cells lie within 100 * 65535 pixels: the square fits in int.
-    const CellSquare sq = CellDestination(cell->x, cell->y, CellSize);
-    const QRect dirty =
-        surface_.rect() & QRect(static_cast<int>(sq.left), static_cast<int>(sq.top),
-                                static_cast<int>(sq.size), static_cast<int>(sq.size));
-    if (!dirty.isEmpty()) {
-        Im->update(dirty);
-    }
+    UpdateUndoActions();
 }
 
 // ---------------------------------------------------------------- menu
@@ -502,6 +608,38 @@ void TForm1::Uloit1Click() {
 
 void TForm1::Konec1Click() {
     close();
+}
+
+void TForm1::Zpet1Click() {
+    UndoOrRedo(true);
+}
+
+void TForm1::Znovu1Click() {
+    UndoOrRedo(false);
+}
+
+void TForm1::UndoOrRedo(bool undo) {
+    const auto step = undo ? history_.Undo(MapGrid) : history_.Redo(MapGrid);
+    UpdateUndoActions();
+    if (!step) {
+        return;
+    }
+    if (step->size) {
+        // Set as the program sets a text: no change handler runs, no new step.
+        SetFieldText(SizeFieldControl(step->size->field), step->size->text);
+        SettleSizeFields();
+    }
+    AfterMapEdit();
+    RedrawMap();
+}
+
+void TForm1::UpdateUndoActions() {
+    Zpet1->setEnabled(history_.CanUndo());
+    Znovu1->setEnabled(history_.CanRedo());
+}
+
+void TForm1::AfterMapEdit() {
+    // other reactions to an edit join here
 }
 
 MapFields TForm1::CurrentFields(bool withDescription) const {
@@ -601,6 +739,10 @@ void TForm1::LoadMap(const QString& fileName) {
     SetFileName(fileName);
     std::copy_n(&read->grid[0][0], GridExtent * GridExtent, &MapGrid[0][0]);
     ShowFields(fields);
+    // Another map: a new history.
+    SettleSizeFields();
+    history_.Clear();
+    UpdateUndoActions();
     if (failed) {
         std::rethrow_exception(failed);
     }
@@ -631,7 +773,9 @@ void TForm1::IhmyzClick() {
 
 void TForm1::ImMouseDown(int x, int y) {
     MouseHeld = true;
-    PaintCell(PointerIndex(x, CellSize), PointerIndex(y, CellSize));
+    const PointerCell at{PointerIndex(x, CellSize), PointerIndex(y, CellSize)};
+    strokeCell_ = at;
+    PaintLine(at, at);
 }
 
 void TForm1::ImMouseMove(int x, int y) {
@@ -639,28 +783,88 @@ void TForm1::ImMouseMove(int x, int y) {
     const int cy = PointerIndex(y, CellSize);
     StatusBar1->setPanelText(0, FromCp1250(StatusPositionText(cx, cy)));
     StatusBar1->setPanelText(1, FromCp1250(StatusArmyText(MapGrid, cx, cy)));
-    PaintCell(cx, cy);
+    // While held, the stroke goes on from the last report's cell, so that a
+    // fast move leaves no cell between the two unpainted.
+    const PointerCell at{cx, cy};
+    const PointerCell from = MouseHeld && strokeCell_ ? *strokeCell_ : at;
+    strokeCell_ = MouseHeld ? std::optional(at) : std::nullopt;
+    PaintLine(from, at);
 }
 
 void TForm1::ImMouseUp(int, int) {
     MouseHeld = false;
+    strokeCell_.reset();
+    history_.EndStroke();
+    UpdateUndoActions();
+    AfterMapEdit();
 }
 
 // ---------------------------------------------------------------- properties
 
-void TForm1::LimitSizeField(QComboBox* field) {
+QComboBox* TForm1::SizeFieldControl(SizeField which) const {
+    return which == SizeField::Width ? ComboX : ComboY;
+}
+
+void TForm1::SizeTextChanged(SizeField which) {
+    // Qt reports a typed change to the handler before this, a pick from the
+    // list after: the text shown now decides whether it is news.
+    SizeTextSeen& seen = sizeSeen_[static_cast<int>(which)];
+    std::string text = FieldText(SizeFieldControl(which));
+    if (text != seen.shown) {
+        seen.previous = std::move(seen.shown);
+        seen.shown = std::move(text);
+        seen.fresh = true;
+    }
+}
+
+std::string TForm1::SizeTextBefore(SizeField which) const {
+    const SizeTextSeen& seen = sizeSeen_[static_cast<int>(which)];
+    const std::string text = FieldText(SizeFieldControl(which));
+    if (text != seen.shown) {
+        return seen.shown; // typed: not yet reported as changed
+    }
+    return seen.fresh ? seen.previous : text; // picked, or unchanged
+}
+
+void TForm1::SettleSizeFields() {
+    for (SizeField which : {SizeField::Width, SizeField::Height}) {
+        SizeTextSeen& seen = sizeSeen_[static_cast<int>(which)];
+        seen.shown = FieldText(SizeFieldControl(which));
+        seen.previous.clear();
+        seen.fresh = false;
+    }
+}
+
+void TForm1::LimitSizeField(SizeField which) {
+    QComboBox* field = SizeFieldControl(which);
+    const std::string before = SizeTextBefore(which);
     const std::string text = FieldText(field);
-    if (IsNumber(text) && StrToInt(text) > 100) {
+    // The user's change with its correction is one step of the history; a
+    // text whose conversion fails is one as typed.
+    auto record = [&](const std::string& after) {
+        history_.RecordSize(which, before, after);
+        SettleSizeFields();
+        UpdateUndoActions();
+    };
+    bool tooLarge = false;
+    try {
+        tooLarge = IsNumber(text) && StrToInt(text) > 100;
+    } catch (...) {
+        record(text);
+        throw;
+    }
+    if (tooLarge) {
         SetFieldText(field, IntToText(100));
     }
+    record(FieldText(field));
     RedrawMap();
 }
 
 void TForm1::ComboXChange() {
-    LimitSizeField(ComboX);
+    LimitSizeField(SizeField::Width);
 }
 void TForm1::ComboYChange() {
-    LimitSizeField(ComboY);
+    LimitSizeField(SizeField::Height);
 }
 
 void TForm1::ComboBox2Change() {

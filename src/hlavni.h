@@ -3,13 +3,17 @@
 // call the core and show the results.
 #pragma once
 
+#include "Painting.h"
 #include "mapfile/MapFile.h"
+#include "model/EditHistory.h"
 #include "model/MapModel.h"
 #include "platform/Controls.h"
 
 #include <QImage>
 #include <QMainWindow>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QAction;
 class QComboBox;
@@ -33,6 +37,7 @@ public:
     void SetFileName(const QString& name);
     void UpdateToolPalette();
     void RedrawMap();
+    // Paints the one cell (ci + 1, ri + 1) with the current tool.
     void PaintCell(int ci, int ri);
     void SaveMap(const QString& fileName);
     void LoadMap(const QString& fileName);
@@ -62,12 +67,15 @@ public:
     TPicture *Inorm = nullptr, *Ibaz = nullptr, *Isk = nullptr, *Ized = nullptr, *Ihmyz = nullptr,
              *InormA = nullptr, *IbazA = nullptr, *IskA = nullptr;
     QAction *Otevt1 = nullptr, *Uloit1 = nullptr, *Konec1 = nullptr;
+    QAction *Zpet1 = nullptr, *Znovu1 = nullptr;
 
     // Event handlers.
     void FormCreate();
     void Otevt1Click();
     void Uloit1Click();
     void Konec1Click();
+    void Zpet1Click();
+    void Znovu1Click();
     void InormClick();
     void IbazClick();
     void IskClick();
@@ -97,7 +105,21 @@ private:
     void BuildServicePanel(Builder& make);
     void BindEvents();
     void ToolClick(std::uint8_t tool);
-    void LimitSizeField(QComboBox* field);
+    // Paints a stroke's cells from `from` to `to` (kv::PaintLine) and draws
+    // them.
+    void PaintLine(kv::PointerCell from, kv::PointerCell to);
+    void LimitSizeField(kv::SizeField which);
+    QComboBox* SizeFieldControl(kv::SizeField which) const;
+    // The size field's text before the user's change that runs its handler.
+    std::string SizeTextBefore(kv::SizeField which) const;
+    void SizeTextChanged(kv::SizeField which);
+    // The size fields' texts as they are now count as seen: a change by the
+    // program is no user's change.
+    void SettleSizeFields();
+    void UndoOrRedo(bool undo);
+    void UpdateUndoActions();
+    // Called after every stroke's end, undo and redo.
+    void AfterMapEdit();
     // The field texts, and the memo's lines unless told otherwise.
     kv::MapFields CurrentFields(bool withDescription = true) const;
     void ShowFields(const kv::MapFields& fields);
@@ -107,4 +129,15 @@ private:
 
     QImage surface_;
     std::unique_ptr<kv::MapRenderer> renderer_;
+    kv::EditHistory history_;
+    // The cell of the stroke's last pointer report, while a button is held.
+    std::optional<kv::PointerCell> strokeCell_;
+    // What the window last saw of each size field (width, height): its text,
+    // and while `fresh`, the text before its latest change.
+    struct SizeTextSeen {
+        std::string shown;
+        std::string previous;
+        bool fresh = false;
+    };
+    SizeTextSeen sizeSeen_[2];
 };

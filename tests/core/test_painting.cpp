@@ -1,9 +1,17 @@
 // The mouse's effect on the map without a window: the order of PaintCell's
 // checks decides when the user sees an error and when nothing happens.
 #include "Painting.h"
+#include "model/EditHistory.h"
 #include "model/Errors.h"
+#include "model/GridLine.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
 
 using namespace kv;
 
@@ -92,4 +100,134 @@ TEST(StatusTexts, PositionAndArmy) {
                                              "dy"); // outside the grid
     EXPECT_EQ(PointerIndex(-1, 20), 0);             // truncating division
     EXPECT_EQ(PointerIndex(-20, 20), -1);
+}
+
+namespace {
+using Cells = std::vector<std::pair<int, int>>;
+
+Cells Walk(int x0, int y0, int x1, int y1) {
+    Cells cells;
+    WalkLine(x0, y0, x1, y1, [&](int x, int y) { cells.emplace_back(x, y); });
+    return cells;
+}
+
+// Whether the segment from (x0, y0) to (x1, y1) meets the closed square of
+// side 1 around (cx, cy): the cells a pointer moving along it passes over.
+bool SegmentMeetsCell(double x0, double y0, double x1, double y1, int cx, int cy) {
+    double t0 = 0, t1 = 1;
+    const double d[2] = {x1 - x0, y1 - y0};
+    const double p[2] = {x0, y0};
+    const double lo[2] = {cx - 0.5, cy - 0.5};
+    for (int a = 0; a < 2; ++a) {
+        if (d[a] == 0) {
+            if (p[a] < lo[a] || p[a] > lo[a] + 1) {
+                return false;
+            }
+            continue;
+        }
+        double ta = (lo[a] - p[a]) / d[a];
+        double tb = (lo[a] + 1 - p[a]) / d[a];
+        if (ta > tb) {
+            std::swap(ta, tb);
+        }
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    return t0 <= t1 + 1e-12;
+}
+} // namespace
+
+TEST(GridLine, EveryLineIsAConnectedRunOfTheCellsItCrosses) {
+    // Every pair of cells within 8 x 8, both directions, and a few long ones.
+    std::vector<std::array<int, 4>> lines;
+    for (int a = 0; a < 64; ++a) {
+        for (int b = 0; b < 64; ++b) {
+            lines.push_back({a % 8, a / 8, b % 8, b / 8});
+        }
+    }
+    lines.push_back({0, 0, 99, 99});
+    lines.push_back({99, 0, 0, 37});
+    lines.push_back({-250, 3, 1000, -7});
+    for (const auto& [x0, y0, x1, y1] : lines) {
+        const Cells cells = Walk(x0, y0, x1, y1);
+        const std::string line = std::to_string(x0) + "," + std::to_string(y0) + " to " +
+                                 std::to_string(x1) + "," + std::to_string(y1);
+        ASSERT_EQ(cells.size(), static_cast<std::size_t>(std::abs(x1 - x0) + std::abs(y1 - y0) + 1))
+            << line;
+        EXPECT_EQ(cells.front(), std::make_pair(x0, y0)) << line;
+        EXPECT_EQ(cells.back(), std::make_pair(x1, y1)) << line;
+        EXPECT_EQ(std::set(cells.begin(), cells.end()).size(), cells.size()) << line;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const auto [x, y] = cells[i];
+            ASSERT_TRUE(SegmentMeetsCell(x0, y0, x1, y1, x, y)) << line << ": " << x << "," << y;
+            if (i > 0) {
+                const auto [px, py] = cells[i - 1];
+                ASSERT_EQ(std::abs(x - px) + std::abs(y - py), 1) << line; // sides shared
+            }
+        }
+    }
+    // Where the segment meets a corner exactly, the column goes first.
+    EXPECT_EQ(Walk(0, 0, 2, 2), (Cells{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}}));
+    EXPECT_EQ(Walk(2, 0, 0, 2), (Cells{{2, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2}}));
+}
+
+TEST_F(PaintingTest, LinePaintsEveryCellBetweenTwoReportsOnce) {
+    const PaintFields fields{"100", "100", "Vosa", "3"};
+    // Across the whole map in one move: a 4-connected line of mud.
+    EditHistory history;
+    const auto drawn = PaintLine(grid, {0, 0}, {99, 99}, 2, true, fields, &history);
+    EXPECT_EQ(drawn.size(), 198u); // the first cell is the press's
+    EXPECT_EQ(grid[1][1].kind, KindNorm);
+    int painted = 0;
+    for (int x = 1; x <= 100; ++x) {
+        for (int y = 1; y <= 100; ++y) {
+            painted += grid[x][y].kind == KindBaz;
+        }
+    }
+    EXPECT_EQ(painted, 198);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(grid[drawn[i].x][drawn[i].y].kind, KindBaz);
+        if (i > 0) {
+            EXPECT_EQ(std::abs(drawn[i].x - drawn[i - 1].x) + std::abs(drawn[i].y - drawn[i - 1].y),
+                      1);
+        }
+    }
+    // Each change went to the history: one undo takes the line back.
+    history.EndStroke();
+    ASSERT_TRUE(history.Undo(grid));
+    for (const CellToDraw& cell : drawn) {
+        EXPECT_EQ(grid[cell.x][cell.y].kind, KindNorm);
+    }
+
+    // A report in the same cell paints that cell.
+    EXPECT_EQ(PaintLine(grid, {4, 4}, {4, 4}, 3, true, fields).size(), 1u);
+    EXPECT_EQ(grid[5][5].kind, KindSk);
+
+    // The army tool places an army on every cell of the line, but on walls.
+    grid[3][1].kind = KindZed;
+    EXPECT_EQ(PaintLine(grid, {0, 0}, {4, 0}, 5, true, fields).size(), 3u);
+    for (int x = 2; x <= 5; ++x) {
+        EXPECT_EQ(grid[x][1].unitName.view(), x == 3 ? "" : "Vosa") << x;
+    }
+    EXPECT_TRUE(grid[1][1].unitName.empty());
+}
+
+TEST_F(PaintingTest, LineBeyondTheMapPaintsOnlyItsCellsOnTheMap) {
+    // From far left of a 10 x 10 map to its inside: columns from index 0.
+    const auto drawn = PaintLine(grid, {-40, 2}, {4, 2}, 4, true, {"10", "10", "", "1"});
+    ASSERT_EQ(drawn.size(), 5u);
+    EXPECT_EQ(drawn.front().x, 1);
+    EXPECT_EQ(drawn.back().x, 5);
+    EXPECT_EQ(grid[6][3].kind, KindNorm);
+    for (int y = 0; y <= 100; ++y) {
+        EXPECT_EQ(grid[0][y].kind, 0);
+    }
+    // Not held, or a size that is no number: nothing; a fractional size
+    // fails before any cell changes.
+    EXPECT_TRUE(PaintLine(grid, {0, 5}, {9, 5}, 4, false, {"10", "10", "", "1"}).empty());
+    EXPECT_TRUE(PaintLine(grid, {0, 5}, {9, 5}, 4, true, {"x", "10", "", "1"}).empty());
+    EXPECT_THROW(PaintLine(grid, {0, 5}, {9, 5}, 4, true, {"10", "1.5", "", "1"}), ConvertError);
+    for (int x = 1; x <= 10; ++x) {
+        EXPECT_EQ(grid[x][6].kind, KindNorm);
+    }
 }

@@ -115,6 +115,22 @@ class Editor:
     def click_cell(self, column: int, row: int):
         self.drag([(column, row)])
 
+    def stroke(self, start: tuple, end: tuple):
+        """Presses the button on cell `start`, moves straight to cell `end`,
+        one pointer report for the whole way, and releases it there."""
+        self.x.press(*self.on_screen(*self.cell_centre(*start)))
+        self.x.move(*self.on_screen(*self.cell_centre(*end)))
+        self.x.release()
+
+    def cells_shown(self, cells: list) -> list:
+        """What the insides of `cells` show now."""
+        image = self.dump()
+        return [self.crop(image, self.cell_box(*cell)).rows for cell in cells]
+
+    def wait_cells(self, what: str, cells: list, shown: list):
+        """Waits until the insides of `cells` show `shown`."""
+        wait_until(what, lambda: self.cells_shown(cells) == shown)
+
     def click_field(self, field: str):
         """Clicks into the text of a field, the window holding the keyboard."""
         box = FIELDS[field]

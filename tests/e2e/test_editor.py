@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The editor on a real X server, driven as a user drives it: tools, painting
-by dragging, an army, the wheel over the width field, a new width typed in,
-Save As and Open through the real dialogs, the overwrite question, Esc.
-Checks the written bytes and what the screen shows.
+by dragging, a stroke undone and redone by its keys, an army, the wheel over
+the width field, a new width typed in, Save As and Open through the real
+dialogs, the overwrite question, Esc. Checks the written bytes and what the
+screen shows.
 
 Usage: test_editor.py EDITOR KVMAP [--keep]
 KVMAP draws a map file as the editor does: the map on the screen after
@@ -89,12 +90,30 @@ def scenario(x: XServer, ed: Editor, workdir: str, kvmap: str):
     check(all(p == panel for row in label8.rows for p in row),
           "the hidden label shows through the left column")
 
-    # Mud by dragging: a press on a cell paints it, and each move onto
-    # another cell while held; a move that skips a cell leaves it.
+    # Mud by dragging: a press on a cell paints it, and each move while held
+    # paints every cell on the way from the cell before: the move from 3,2 to
+    # 3,4 paints 3,3 as well.
     ed.pick_tool("Ibaz")
     ed.drag([(1, 1), (2, 1), (3, 1), (3, 2), (3, 4)])
     ed.pick_tool("Ized")
     ed.click_cell(5, 5)
+
+    # Rock from 6,7 to 10,7 in one move paints the three cells between too.
+    # The press gave the map the keyboard: Ctrl+Z takes the stroke back,
+    # Ctrl+Y brings it again.
+    ed.pick_tool("Isk")
+    row7 = [(column, 7) for column in range(6, 11)]
+    grass = ed.cells_shown(row7)
+    ed.stroke(row7[0], row7[-1])
+    wait_until("the stroke to paint every cell of row 7 from 6 to 10",
+               lambda: all(a != b for a, b in zip(ed.cells_shown(row7), grass)))
+    rock = ed.cells_shown(row7)
+    check(all(cell == rock[0] for cell in rock), "the cells of the stroke differ")
+    ed.x.focus(ed.window)
+    ed.x.key("ctrl+z")
+    ed.wait_cells("Ctrl+Z to take the stroke back", row7, grass)
+    ed.x.key("ctrl+y")
+    ed.wait_cells("Ctrl+Y to paint the stroke again", row7, rock)
 
     # An army of 25 beetles, the second name of the list, on a mud cell.
     ed.pick_tool("Ihmyz")
@@ -131,8 +150,10 @@ def scenario(x: XServer, ed: Editor, workdir: str, kvmap: str):
         (2, 1): (1, "Chrobák".encode("cp1250"), b"25"),
         (3, 1): (1, b"", b""),
         (3, 2): (1, b"", b""),
+        (3, 3): (1, b"", b""),
         (3, 4): (1, b"", b""),
         (5, 5): (3, b"", b""),
+        **{cell: (2, b"", b"") for cell in row7},
     }
     expected = map_file(12, 10, cells, b"Ok")
     expect_bytes(path, expected)

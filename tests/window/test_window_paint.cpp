@@ -132,20 +132,29 @@ TEST_F(WindowTest, MoveWithAFractionalSizeShowsTheErrorAfterTheStatus) {
     EXPECT_EQ(form->StatusBar1->panelText(0), QStringLiteral("B : 1"));
 }
 
-TEST_F(WindowTest, DragPaintsUnderThePointerOnlyWithinTheMap) {
+TEST_F(WindowTest, DragPaintsEveryCellPassedOverOnlyWithinTheMap) {
     QTest::mouseClick(form->Ized, Qt::LeftButton);
     QTest::mousePress(form->Im, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseMove(form->Im, QPoint(45, 5));   // cell 3, 1
+    QTest::mouseMove(form->Im, QPoint(45, 5)); // cell 3, 1: cell 2, 1 too
+    EXPECT_EQ(MapGrid[2][1].kind, KindZed);
     QTest::mouseMove(form->Im, QPoint(-15, 65)); // less than a cell left: column 1
     QTest::mouseMove(form->Im, QPoint(-25, 85)); // further out: nothing
-    QTest::mouseMove(form->Im, QPoint(205, 5));  // right of the map: nothing
-    QTest::mouseRelease(form->Im, Qt::LeftButton, {}, QPoint(205, 5));
-    EXPECT_EQ(MapGrid[1][1].kind, KindZed);
-    EXPECT_EQ(MapGrid[2][1].kind, KindNorm); // skipped by the fast move
-    EXPECT_EQ(MapGrid[3][1].kind, KindZed);
-    EXPECT_EQ(MapGrid[1][4].kind, KindZed);
+    QTest::mouseRelease(form->Im, Qt::LeftButton, {}, QPoint(-25, 85));
+    for (const auto& [x, y] : {std::pair{1, 1}, {2, 1}, {3, 1}, {1, 4}}) {
+        EXPECT_EQ(MapGrid[x][y].kind, KindZed) << x << "," << y;
+    }
     EXPECT_EQ(MapGrid[1][5].kind, KindNorm);
-    EXPECT_EQ(MapGrid[11][1].kind, KindNorm);
+    // Right of the map, and below it, nothing is painted however the line
+    // runs out there.
+    QTest::mousePress(form->Im, Qt::LeftButton, {}, QPoint(185, 185)); // cell 10, 10
+    QTest::mouseMove(form->Im, QPoint(405, 185));
+    QTest::mouseMove(form->Im, QPoint(405, 405));
+    QTest::mouseRelease(form->Im, Qt::LeftButton, {}, QPoint(405, 405));
+    EXPECT_EQ(MapGrid[10][10].kind, KindZed);
+    for (int i = 11; i <= 21; ++i) {
+        EXPECT_EQ(MapGrid[i][10].kind, KindNorm) << i;
+        EXPECT_EQ(MapGrid[10][i].kind, KindNorm) << i;
+    }
     QTest::mouseMove(form->Im, QPoint(65, 5)); // released: moves paint nothing
     EXPECT_EQ(MapGrid[4][1].kind, KindNorm);
 }

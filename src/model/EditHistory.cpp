@@ -1,0 +1,171 @@
+#include "model/EditHistory.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kv {
+
+namespace {
+constexpr std::size_t CellSlots = GridExtent * GridExtent;
+
+std::size_t Slot(int x, int y) {
+    return static_cast<std::size_t>(x) * GridExtent + static_cast<std::size_t>(y);
+}
+} // namespace
+
+EditHistory::EditHistory() = default;
+EditHistory::~EditHistory() = default;
+
+void EditHistory::RecordCell(int x, int y, const MapCell& before, const MapCell& after) {
+    if (x < 1 || x > GridMax || y < 1 || y > GridMax) {
+        return; // no cell of the map
+    }
+    if (kindAt_.empty()) {
+        kindAt_.assign(CellSlots, -1);
+        armyAt_.assign(CellSlots, -1);
+    }
+    const std::size_t slot = Slot(x, y);
+    const auto cx = static_cast<std::uint8_t>(x);
+    const auto cy = static_cast<std::uint8_t>(y);
+    if (before.kind != after.kind || kindAt_[slot] >= 0) {
+        if (kindAt_[slot] < 0) {
+            kindAt_[slot] = static_cast<std::int32_t>(open_.kinds.size());
+            open_.kinds.push_back({cx, cy, before.kind, after.kind});
+        } else {
+            open_.kinds[static_cast<std::size_t>(kindAt_[slot])].after = after.kind;
+        }
+    }
+    const Army armyBefore{before.unitName, before.unitCount};
+    const Army armyAfter{after.unitName, after.unitCount};
+    if (!(armyBefore == armyAfter) || armyAt_[slot] >= 0) {
+        if (armyAt_[slot] < 0) {
+            armyAt_[slot] = static_cast<std::int32_t>(open_.armies.size());
+            open_.armies.push_back({cx, cy, armyBefore, armyAfter});
+        } else {
+            open_.armies[static_cast<std::size_t>(armyAt_[slot])].after = armyAfter;
+        }
+    }
+}
+
+void EditHistory::ForgetStrokeLookup() {
+    for (const KindChange& c : open_.kinds) {
+        kindAt_[Slot(c.x, c.y)] = -1;
+    }
+    for (const ArmyChange& c : open_.armies) {
+        armyAt_[Slot(c.x, c.y)] = -1;
+    }
+}
+
+void EditHistory::EndStroke() {
+    ForgetStrokeLookup();
+    Step stroke = std::exchange(open_, Step{});
+    // A cell painted over and back again within the stroke is no change.
+    std::erase_if(stroke.kinds, [](const KindChange& c) { return c.before == c.after; });
+    std::erase_if(stroke.armies, [](const ArmyChange& c) { return c.before == c.after; });
+    if (stroke.kinds.empty() && stroke.armies.empty()) {
+        return;
+    }
+    stroke.kinds.shrink_to_fit();
+    stroke.armies.shrink_to_fit();
+    Push(std::move(stroke));
+    sizeExtends_ = false;
+}
+
+void EditHistory::RecordSize(SizeField field, std::string_view before, std::string_view after) {
+    EndStroke();
+    if (sizeExtends_ && done_ == steps_.size() && done_ > 0 && steps_.back().field == field) {
+        Step& last = steps_.back();
+        last.sizeAfter.assign(after);
+        if (last.sizeAfter == last.sizeBefore) {
+            // Typed back to where it began: nothing left to undo.
+            steps_.pop_back();
+            --done_;
+            sizeExtends_ = false;
+        }
+        return;
+    }
+    if (before == after) {
+        return;
+    }
+    Step step;
+    step.field = field;
+    step.sizeBefore.assign(before);
+    step.sizeAfter.assign(after);
+    Push(std::move(step));
+    sizeExtends_ = true;
+}
+
+void EditHistory::Push(Step step) {
+    steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(done_), steps_.end());
+    steps_.push_back(std::move(step));
+    if (steps_.size() > StepLimit) {
+        steps_.pop_front();
+    }
+    done_ = steps_.size();
+}
+
+void EditHistory::Apply(const Step& step, Grid& grid, bool undo) {
+    for (const KindChange& c : step.kinds) {
+        grid[c.x][c.y].kind = undo ? c.before : c.after;
+    }
+    for (const ArmyChange& c : step.armies) {
+        const Army& army = undo ? c.before : c.after;
+        grid[c.x][c.y].unitName = army.name;
+        grid[c.x][c.y].unitCount = army.count;
+    }
+}
+
+std::optional<UndoneStep> EditHistory::Undo(Grid& grid) {
+    EndStroke();
+    sizeExtends_ = false;
+    if (done_ == 0) {
+        return std::nullopt;
+    }
+    const Step& step = steps_[--done_];
+    Apply(step, grid, true);
+    UndoneStep result;
+    if (step.field) {
+        result.size = SizeText{*step.field, step.sizeBefore};
+    }
+    return result;
+}
+
+std::optional<UndoneStep> EditHistory::Redo(Grid& grid) {
+    EndStroke();
+    sizeExtends_ = false;
+    if (done_ == steps_.size()) {
+        return std::nullopt;
+    }
+    const Step& step = steps_[done_++];
+    Apply(step, grid, false);
+    UndoneStep result;
+    if (step.field) {
+        result.size = SizeText{*step.field, step.sizeAfter};
+    }
+    return result;
+}
+
+void EditHistory::Clear() {
+    if (!kindAt_.empty()) {
+        ForgetStrokeLookup();
+    }
+    open_ = Step{};
+    steps_.clear();
+    done_ = 0;
+    sizeExtends_ = false;
+}
+
+std::size_t EditHistory::StoredBytes() const {
+    auto bytes = [](const Step& s) {
+        return sizeof(Step) + s.kinds.capacity() * sizeof(KindChange) +
+               s.armies.capacity() * sizeof(ArmyChange) + s.sizeBefore.capacity() +
+               s.sizeAfter.capacity();
+    };
+    std::size_t total = bytes(open_);
+    for (const Step& s : steps_) {
+        total += bytes(s);
+    }
+    return total;
+}
+
+} // namespace kv

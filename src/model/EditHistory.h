@@ -1,0 +1,120 @@
+// The map's edit history: undo and redo of strokes and of size field changes.
+// Plain C++, tested without a window; the window feeds it and shows what it
+// gives back.
+#pragma once
+
+#include "model/MapModel.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// The two size fields whose changes are steps of the history.
+enum class SizeField : std::uint8_t { Width, Height };
+
+// A size field's text to show after an undo or a redo.
+struct SizeText {
+    SizeField field;
+    std::string text;
+};
+
+// What an undo or a redo did besides setting cells.
+struct UndoneStep {
+    std::optional<SizeText> size;
+};
+
+// One step is one stroke (from a press to the release) or one change of a
+// size field (successive changes of the same field with no other step in
+// between extend it). A step keeps only what it changed: the terrain of each
+// cell whose terrain changed (4 bytes a cell) and the army of each cell whose
+// army changed (30 bytes), each cell once per step; a size step its field's
+// text before and after.
+//
+// The newest StepLimit steps are kept; the oldest goes when a new one comes
+// beyond them. A stroke changes at most the 100 x 100 cells of the grid, so
+// the history holds at most 1,000 x 10,000 cell changes (40 MB were they all
+// terrain, 300 MB all armies) and the size texts as typed.
+class EditHistory {
+public:
+    static constexpr std::size_t StepLimit = 1000;
+
+    EditHistory();
+    ~EditHistory();
+    EditHistory(const EditHistory&) = delete;
+    EditHistory& operator=(const EditHistory&) = delete;
+
+    // A stroke: every cell the stroke changes is recorded with its state
+    // before and after the change; the first record of a cell opens the
+    // stroke's step if none is open. Within one stroke a cell keeps its first
+    // `before` and its last `after`. A cell outside 1..100 x 1..100 is none
+    // of the map's and is left out.
+    void RecordCell(int x, int y, const MapCell& before, const MapCell& after);
+    // Closes the open stroke. A stroke whose cells all end as they began
+    // leaves no step.
+    void EndStroke();
+
+    // A size field changed from `before` to `after` (its correction
+    // included). Extends the newest step when that is a change of the same
+    // field with nothing done since; a step that ends where it began goes. A
+    // change to the same text is no step.
+    void RecordSize(SizeField field, std::string_view before, std::string_view after);
+
+    // Undo sets the cells of the newest step back as they were before it,
+    // Redo sets them again as after it; both close an open stroke first.
+    // Nothing to undo or redo: nullopt, nothing changes.
+    std::optional<UndoneStep> Undo(Grid& grid);
+    std::optional<UndoneStep> Redo(Grid& grid);
+
+    // A new history: nothing to undo or redo, no open stroke.
+    void Clear();
+
+    bool CanUndo() const { return done_ > 0 || StrokeHasCells(); }
+    bool CanRedo() const { return done_ < steps_.size() && !StrokeHasCells(); }
+    std::size_t UndoSteps() const { return done_; }
+    std::size_t RedoSteps() const { return steps_.size() - done_; }
+    // Bytes the steps hold, the open stroke's included (for tests of the
+    // bound; not counting the fixed lookup of the open stroke).
+    std::size_t StoredBytes() const;
+
+private:
+    struct Army {
+        UnitName name;
+        std::uint16_t count = 0;
+        bool operator==(const Army& o) const {
+            return name.view() == o.name.view() && count == o.count;
+        }
+    };
+    struct KindChange {
+        std::uint8_t x, y, before, after;
+    };
+    struct ArmyChange {
+        std::uint8_t x, y;
+        Army before, after;
+    };
+    struct Step {
+        std::vector<KindChange> kinds;
+        std::vector<ArmyChange> armies;
+        std::optional<SizeField> field;
+        std::string sizeBefore, sizeAfter;
+    };
+
+    bool StrokeHasCells() const { return !open_.kinds.empty() || !open_.armies.empty(); }
+    void Push(Step step);
+    void ForgetStrokeLookup();
+    static void Apply(const Step& step, Grid& grid, bool undo);
+
+    std::deque<Step> steps_;
+    std::size_t done_ = 0; // steps_[0, done_) can be undone, the rest redone
+    Step open_;            // the stroke being painted
+    // Position of a cell's change within the open stroke, -1 for none.
+    std::vector<std::int32_t> kindAt_, armyAt_;
+    bool sizeExtends_ = false; // the newest step takes further changes of its field
+};
+
+} // namespace kv
