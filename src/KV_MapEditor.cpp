@@ -2,7 +2,9 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     // A file-size limit must fail a save with "Disk full", not kill the editor.
@@ -10,10 +12,20 @@ int main(int argc, char* argv[]) {
     // Before anything can read or write Qt's settings: the editor keeps none.
     KeepNoSettings();
     QApplication app(argc, argv);
+    // Qt has taken its own options out of the arguments: what is left is the
+    // map to open, if any.
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: %s [MAP]\n", argv[0]);
+        return 2;
+    }
     // The error display is captioned with the application's title. No display
     // name is set: Qt would append it to the window's caption.
     QApplication::setApplicationName("KV");
     TForm1 form;
     form.show();
+    if (argc == 2) {
+        // The name's bytes as given: the open finds the file by them.
+        form.OpenFromCommandLine(QFile::decodeName(argv[1]));
+    }
     return QApplication::exec();
 }

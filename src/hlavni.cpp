@@ -12,19 +12,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
+#include <QUrl>
 #include <limits>
 #include <sys/stat.h>
 
@@ -209,6 +215,8 @@ QComboBox* TForm1::Builder::MakeCombo(QWidget* parent, const LayoutRow& row, con
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
+    // A map file dropped anywhere on the window opens (TakeDrop).
+    setAcceptDrops(true);
     BuildControls();
     BindEvents();
     FormCreate();
@@ -390,6 +398,9 @@ bool UndoRedoInTextField(QObject* target, EditKey key, bool act) {
 } // namespace
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (TakeDrop(watched, event)) {
+        return true;
+    }
     // An Esc that closes an open list or menu only closes it; without this
     // the window's Esc shortcut would end the program as well.
     if (event->type() == QEvent::ShortcutOverride && QApplication::activePopupWidget() != nullptr &&
@@ -483,6 +494,18 @@ void TForm1::BindEvents() {
     connect(Im, &TImage::MouseMove, this,
             [this](int x, int y) { Guard([&] { ImMouseMove(x, y); }); });
     connect(Im, &TImage::MouseUp, this, [this](int x, int y) { Guard([&] { ImMouseUp(x, y); }); });
+
+    // Every edit of the map's texts may change the map. Bound after the
+    // fields' own handlers, so that it runs after them, also when one of
+    // them failed. The army count's handler may cut the height.
+    for (QComboBox* field :
+         {ComboX, ComboY, ComboHmyz, ComboBox2, ComboBox4, ComboBox5, ComboBox6}) {
+        bindChange(field, &TForm1::AfterMapEdit);
+    }
+    for (QLineEdit* field : {Edit1, Edit2}) {
+        bind(field, &QLineEdit::textEdited, &TForm1::AfterMapEdit);
+    }
+    bind(Memo1, &QPlainTextEdit::textChanged, &TForm1::AfterMapEdit);
 }
 
 void TForm1::FormCreate() {
@@ -501,11 +524,18 @@ void TForm1::FormCreate() {
     surface_ = MakeSurface(Im->width(), Im->height());
     renderer_ = std::make_unique<MapRenderer>(surface_);
     Guard([this] { RedrawMap(); });
+    // The empty map at start is no change.
+    Guard([this] { TakeSnapshot(); });
 }
 
 void TForm1::SetFileName(const QString& name) {
     CurrentFileName = ToCp1250(name);
-    setWindowTitle(QStringLiteral("Kavrel Map Editor - ") + name);
+    fileName_ = name;
+    // "[*]" marks a changed map: a "*" then, nothing otherwise. A "[*]" in
+    // the name itself is doubled to show as it is.
+    QString shown = name;
+    shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(QStringLiteral("Kavrel Map Editor - ") + shown + QStringLiteral("[*]"));
 }
 
 void TForm1::UpdateToolPalette() {
@@ -594,16 +624,23 @@ void CheckShowable(const MapFields& f) {
 } // namespace
 
 void TForm1::Otevt1Click() {
+    // Asked before the dialog: the map maker decides about this map first.
+    if (!MayLeaveMap()) {
+        return;
+    }
     if (const auto path = AskMapFile(this, "OpenDialog1", QString(), QFileDialog::AcceptOpen)) {
         LoadMap(*path);
     }
 }
 
 void TForm1::Uloit1Click() {
-    if (const auto path = AskMapFile(this, "SaveDialog1", QString::fromUtf8("Uložit mapu"),
-                                     QFileDialog::AcceptSave)) {
-        SaveMap(*path);
-    }
+    SaveAs();
+}
+
+bool TForm1::SaveAs() {
+    const auto path =
+        AskMapFile(this, "SaveDialog1", QString::fromUtf8("Uložit mapu"), QFileDialog::AcceptSave);
+    return path && SaveMap(*path);
 }
 
 void TForm1::Konec1Click() {
@@ -638,8 +675,82 @@ void TForm1::UpdateUndoActions() {
     Znovu1->setEnabled(history_.CanRedo());
 }
 
-void TForm1::AfterMapEdit() {
-    // other reactions to an edit join here
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Stays open unless the map may go; a failed save keeps it too.
+    event->ignore();
+    Guard([&] {
+        if (MayLeaveMap()) {
+            event->accept();
+        }
+    });
+}
+
+bool TForm1::MayLeaveMap() {
+    AfterMapEdit(); // a stroke still held, say
+    if (!isWindowModified()) {
+        return true;
+    }
+    switch (AskSaveChanges(this, fileName_)) {
+    case ChangesAnswer::Save:
+        return SaveAs();
+    case ChangesAnswer::Discard:
+        return true;
+    case ChangesAnswer::Stay:
+        break;
+    }
+    return false;
+}
+
+void TForm1::OpenFromCommandLine(const QString& fileName) {
+    // Named as the open dialog would name it: in full.
+    Guard([&] { LoadMap(QFileInfo(fileName).absoluteFilePath()); });
+}
+
+namespace {
+// The file a drag brings, when it brings one local file and nothing else.
+std::optional<QString> DraggedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls()) {
+        return std::nullopt;
+    }
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) {
+        return std::nullopt;
+    }
+    return urls.constFirst().toLocalFile();
+}
+} // namespace
+
+bool TForm1::TakeDrop(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+        return false;
+    }
+    // Anywhere on this window, also over the fields and the memo, which
+    // would take the file's name as text; not on the window's dialogs.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) {
+        return false;
+    }
+    // The drag enter and move events derive from the drop event.
+    auto* drop = static_cast<QDropEvent*>(event);
+    const auto file = DraggedFile(drop->mimeData());
+    if (!file || !(drop->possibleActions() & Qt::CopyAction)) {
+        return false;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop) {
+        // Not inside the drop: the question and the open's messages are
+        // modal, and the program the file came from waits for the drop to end.
+        QTimer::singleShot(0, this, [this, path = *file] {
+            Guard([&] {
+                if (MayLeaveMap()) {
+                    LoadMap(path);
+                }
+            });
+        });
+    }
+    return true;
 }
 
 MapFields TForm1::CurrentFields(bool withDescription) const {
@@ -678,6 +789,23 @@ void TForm1::ShowFields(const MapFields& f) {
     Memo1->setPlainText(text);
 }
 
+MapFields TForm1::EditedFields() const {
+    MapFields f = CurrentFields(false);
+    for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next()) {
+        f.description.push_back(MemoLineBytes(block.text()));
+    }
+    return f;
+}
+
+void TForm1::TakeSnapshot() {
+    saved_.Take(EditedFields(), MapGrid);
+    AfterMapEdit();
+}
+
+void TForm1::AfterMapEdit() {
+    setWindowModified(saved_.Differs(EditedFields(), MapGrid));
+}
+
 TextLines TForm1::MemoLines() const {
     // Lay the text out as the memo shows it, whether or not it has been
     // shown or is scrolled: each displayed line is one line.
@@ -708,13 +836,15 @@ TextLines TForm1::MemoLines() const {
     return lines;
 }
 
-void TForm1::SaveMap(const QString& fileName) {
+bool TForm1::SaveMap(const QString& fileName) {
     const std::string path = FileSystemPath(fileName);
     if (Exists(path) && !AskOverwrite(this, fileName)) {
-        return;
+        return false;
     }
     SaveMapFile(path, CurrentFields(), MapGrid);
     SetFileName(fileName);
+    TakeSnapshot();
+    return true;
 }
 
 void TForm1::LoadMap(const QString& fileName) {
@@ -744,8 +874,12 @@ void TForm1::LoadMap(const QString& fileName) {
     history_.Clear();
     UpdateUndoActions();
     if (failed) {
+        // What was read matches no file: leaving it asks first.
+        saved_.Forget();
+        AfterMapEdit();
         std::rethrow_exception(failed);
     }
+    TakeSnapshot();
     RedrawMap();
 }
 
@@ -796,7 +930,7 @@ void TForm1::ImMouseUp(int, int) {
     strokeCell_.reset();
     history_.EndStroke();
     UpdateUndoActions();
-    AfterMapEdit();
+    AfterMapEdit(); // once per stroke
 }
 
 // ---------------------------------------------------------------- properties

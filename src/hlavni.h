@@ -5,6 +5,7 @@
 
 #include "Painting.h"
 #include "mapfile/MapFile.h"
+#include "mapfile/MapSnapshot.h"
 #include "model/EditHistory.h"
 #include "model/MapModel.h"
 #include "platform/Controls.h"
@@ -39,8 +40,13 @@ public:
     void RedrawMap();
     // Paints the one cell (ci + 1, ri + 1) with the current tool.
     void PaintCell(int ci, int ri);
-    void SaveMap(const QString& fileName);
+    // True when the file was written; false when the user would not have it
+    // overwritten. A failure throws.
+    bool SaveMap(const QString& fileName);
     void LoadMap(const QString& fileName);
+
+    // Opens the map named on the command line, as Open would.
+    void OpenFromCommandLine(const QString& fileName);
 
     // The description as the memo shows it: one entry per displayed line.
     kv::TextLines MemoLines() const;
@@ -93,6 +99,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc, "Konec" and the title bar all end here: a changed map is not
+    // left without asking.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Makes the controls of the stored layout.
@@ -118,16 +127,31 @@ private:
     void SettleSizeFields();
     void UndoOrRedo(bool undo);
     void UpdateUndoActions();
-    // Called after every stroke's end, undo and redo.
-    void AfterMapEdit();
     // The field texts, and the memo's lines unless told otherwise.
     kv::MapFields CurrentFields(bool withDescription = true) const;
     void ShowFields(const kv::MapFields& fields);
+    // The map as the user edits it: the field texts and the memo's
+    // paragraphs as typed.
+    kv::MapFields EditedFields() const;
+    // The map as it is now becomes the one last opened or saved.
+    void TakeSnapshot();
+    // Recomputes whether the map differs from the one last opened or saved,
+    // and shows it in the caption.
+    void AfterMapEdit();
+    // Save As through its dialog; true when the map was written.
+    bool SaveAs();
+    // Whether the map may give way (to another or to the program's end):
+    // when it has not changed, or the user saved it or chose to discard it.
+    bool MayLeaveMap();
+    // A drop of one local file: opened once the drop has ended.
+    bool TakeDrop(QObject* watched, QEvent* event);
     // Runs a handler; an error it raises ends it and reaches the error
     // display, and the editor goes on.
     template <class F> void Guard(F&& handler);
 
     QImage surface_;
+    QString fileName_; // the map's name as the caption shows it
+    kv::MapSnapshot saved_;
     std::unique_ptr<kv::MapRenderer> renderer_;
     kv::EditHistory history_;
     // The cell of the stroke's last pointer report, while a button is held.

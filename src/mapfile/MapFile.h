@@ -25,6 +25,8 @@ struct MapFields {
     std::string min = "0";     // ComboBox5
     std::string max = "100";   // ComboBox6
     TextLines description;     // Memo1's displayed lines
+
+    bool operator==(const MapFields&) const = default;
 };
 
 // The part of the grid a map's file holds, decided as the writer decides it:

@@ -115,3 +115,21 @@ bool AskOverwrite(QWidget* parent, const QString& fileName) {
     // the user did not confirm loses data.
     return box.clickedButton() == yes;
 }
+
+ChangesAnswer AskSaveChanges(QWidget* parent, const QString& mapName) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
+                    QString::fromUtf8("Uložit změny v mapě ") + mapName + QStringLiteral("?"),
+                    QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    // Only "&No" discards: a box closed any other way keeps the map.
+    if (box.clickedButton() == yes) {
+        return ChangesAnswer::Save;
+    }
+    return box.clickedButton() == no ? ChangesAnswer::Discard : ChangesAnswer::Stay;
+}

@@ -29,3 +29,11 @@ std::optional<QString> AskMapFile(QWidget* parent, const char* name, const QStri
 // Asks whether the existing file `fileName` may be overwritten; true only for
 // "Yes".
 bool AskOverwrite(QWidget* parent, const QString& fileName);
+
+// The answer to the question whether to save a changed map before it goes.
+enum class ChangesAnswer { Save, Discard, Stay };
+
+// Asks whether to save the changes in the map `mapName` (as the caption names
+// it): "&Yes" saves, "&No" discards, "Cancel", Esc and the title bar's close
+// stay with the map.
+ChangesAnswer AskSaveChanges(QWidget* parent, const QString& mapName);

@@ -39,10 +39,13 @@ STATUS_BAR_HEIGHT = 19
 
 
 class Editor:
-    def __init__(self, server: XServer, executable: str, workdir: str):
+    def __init__(self, server: XServer, executable: str, workdir: str, map_path: str = None):
+        """Starts the editor, with the map `map_path` named on its command
+        line if given, and waits for its window to name the map."""
         self.x = server
-        self.program = Program(server, [executable], workdir, "editor")
-        self.window = self.x.wait_window(TITLE + "bez nazvu")
+        argv = [executable] + ([map_path] if map_path else [])
+        self.program = Program(server, argv, workdir, "editor")
+        self.window = self.x.wait_window(TITLE + (map_path or "bez nazvu"))
         g = self.x.geometry(self.window)
         self.left, self.top = g["X"], g["Y"]
         self.size = (g["WIDTH"], g["HEIGHT"])
@@ -167,11 +170,22 @@ class Editor:
             return last != background and after == background
         wait_until(f"a map {columns} columns wide", shown)
 
-    def file_dialog(self, shortcut: str, title: str, path: str):
-        """Opens a file dialog by its shortcut, types the path into its file
-        name field and confirms it."""
+    def answer_question(self, key: str):
+        """Answers the question about a changed map with `key` and waits
+        until it is gone."""
+        question = self.x.wait_window("Confirm")
+        self.x.focus(question)
+        self.x.key(key)
+        wait_until("the question to close", lambda: question not in self.x.windows("Confirm"))
+
+    def file_dialog(self, shortcut: str, title: str, path: str, answer: str = None):
+        """Opens a file dialog by its shortcut (answering the question about a
+        changed map with `answer` first), types the path into its file name
+        field and confirms it."""
         self.x.focus(self.window)
         self.x.key(shortcut)
+        if answer is not None:
+            self.answer_question(answer)
         dialog = self.x.wait_window(title)
         self.x.focus(dialog)
         self.x.type(path)

@@ -2,7 +2,8 @@
 """The editor on a real X server, driven as a user drives it: tools, painting
 by dragging, a stroke undone and redone by its keys, an army, the wheel over
 the width field, a new width typed in, Save As and Open through the real
-dialogs, the overwrite question, Esc. Checks the written bytes and what the
+dialogs, the overwrite question, Esc on a changed map answered Cancel and then
+No, and a map named on the command line. Checks the written bytes and what the
 screen shows.
 
 Usage: test_editor.py EDITOR KVMAP [--keep]
@@ -158,10 +159,12 @@ def scenario(x: XServer, ed: Editor, workdir: str, kvmap: str):
     expected = map_file(12, 10, cells, b"Ok")
     expect_bytes(path, expected)
 
-    # Three columns, then the saved map again through the open dialog.
+    # Three columns, a change the caption marks; then the saved map again
+    # through the open dialog, after No to the question about the change.
     ed.replace_text("ComboX", "3")
     ed.wait_map_width(3)
-    ed.file_dialog("ctrl+o", "Open", path)
+    x.wait_window(TITLE + path + "*")
+    ed.file_dialog("ctrl+o", "Open", path, answer="n")
     ed.wait_map_width(12)
     rendered = os.path.join(workdir, "rendered.png")
     subprocess.run([kvmap, "render", path, "-o", rendered], check=True, timeout=60)
@@ -181,7 +184,30 @@ def scenario(x: XServer, ed: Editor, workdir: str, kvmap: str):
     wait_until("the map to be written again", lambda: os.stat(path).st_mtime_ns != 0)
     expect_bytes(path, expected)
 
-    # Esc ends the program at once.
+    # A change marks the caption; Esc then asks first. Cancel (Esc in the
+    # question) stays, the map kept; No ends the program, nothing written.
+    ed.click_field("Edit1")
+    ed.x.type("x")
+    x.wait_window(TITLE + path + "*")
+    for answer in ("Escape", "n"):
+        x.focus(ed.window)
+        x.key("Escape")
+        ed.answer_question(answer)
+        if answer == "Escape":
+            check(ed.program.proc.poll() is None, "the editor ended on Cancel")
+            x.wait_window(TITLE + path + "*")
+    rc = ed.program.wait_exit()
+    check(rc == 0, f"the editor ended with status {rc}")
+    expect_bytes(path, expected)
+    return want
+
+
+def scenario_command_line(x: XServer, ed: Editor, want):
+    """The editor started with a map's name (Editor waits for its caption to
+    name it) shows that map as kvmap draws it; unchanged, Esc ends the program
+    at once."""
+    wait_until("the map named on the command line to be drawn as kvmap draws it",
+               lambda: ed.map_image(12, 10).rows == want.rows)
     x.focus(ed.window)
     x.key("Escape")
     rc = ed.program.wait_exit()
@@ -198,7 +224,10 @@ def main() -> int:
     try:
         server = XServer(workdir)
         ed = Editor(server, editor, workdir)
-        scenario(server, ed, workdir, kvmap)
+        want = scenario(server, ed, workdir, kvmap)
+        ed.close()
+        ed = Editor(server, editor, workdir, os.path.join(workdir, "map.xml"))
+        scenario_command_line(server, ed, want)
         print("e2e: passed")
         return 0
     except Exception as e:  # noqa: BLE001 - every failure is reported the same way

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -41,6 +42,17 @@ protected:
 
     std::unique_ptr<TForm1> form;
 };
+
+// Qt's texts in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+// The window's caption as the window system shows it: a changed map's
+// marker put in, or left out.
+inline QString Caption(const QWidget& window) {
+    return window.windowHandle() != nullptr ? window.windowHandle()->title() : QString();
+}
 
 // Lets events run until `done` holds, for at most two seconds.
 template <class F> bool WaitFor(F done) {

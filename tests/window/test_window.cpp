@@ -28,7 +28,7 @@ QRgb At(const TForm1& f, int x, int y) {
 } // namespace
 
 TEST_F(WindowTest, StartUpState) {
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - bez nazvu"));
+    EXPECT_EQ(Caption(*form), QStringLiteral("Kavrel Map Editor - bez nazvu"));
     for (QComboBox* c : {form->ComboX, form->ComboY}) {
         EXPECT_EQ(c->currentText(), QStringLiteral("10"));
         ASSERT_EQ(c->count(), 100);

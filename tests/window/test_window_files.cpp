@@ -60,7 +60,7 @@ TEST_F(WindowTest, SaveAsWritesTheMapAndNamesItInTheCaption) {
     const QByteArray bytes = ReadAll(path);
     EXPECT_EQ(bytes.size(), 352);
     EXPECT_TRUE(bytes.contains("<fld><id>1</id><t>1</t><u>Beru\x9Aka</u><c>1</c></fld>\r\n"));
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - ") + path);
+    EXPECT_EQ(Caption(*form), QStringLiteral("Kavrel Map Editor - ") + path);
 
     // Saving over it asks; No keeps the file, closing the question too.
     SetFieldText(form->Edit1, "changed");
@@ -87,7 +87,7 @@ TEST_F(WindowTest, CancelledDialogsChangeNothing) {
     form->Otevt1->trigger();
     AnswerFileDialog(QString());
     form->Uloit1->trigger();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - bez nazvu"));
+    EXPECT_EQ(Caption(*form), QStringLiteral("Kavrel Map Editor - bez nazvu"));
 }
 
 TEST_F(WindowTest, OpenReadsFieldsDescriptionAndGridAndRedraws) {
@@ -113,10 +113,14 @@ TEST_F(WindowTest, OpenReadsFieldsDescriptionAndGridAndRedraws) {
     ClearMap();
     form->SetFileName(QStringLiteral("bez nazvu"));
 
+    // All of it is a change, which the open asks about first.
+    SeenBox question;
+    AnswerNextBox(question, QStringLiteral("&No"));
     QString filter;
     AnswerFileDialog(path, nullptr, &filter);
     form->Otevt1->trigger();
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - ") + path);
+    EXPECT_EQ(question.title, QStringLiteral("Confirm"));
+    EXPECT_EQ(Caption(*form), QStringLiteral("Kavrel Map Editor - ") + path);
     EXPECT_EQ(form->ComboX->currentText(), QStringLiteral("5"));
     EXPECT_EQ(form->ComboY->currentText(), QStringLiteral("4"));
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("Louka & les"));
@@ -151,7 +155,7 @@ TEST_F(WindowTest, OpenOfAMissingFileShowsTheEditorsMessage) {
         EXPECT_EQ(seen.title, QStringLiteral("Error"));
         EXPECT_EQ(seen.icon, QMessageBox::Critical);
         EXPECT_EQ(seen.text, QStringLiteral("Soubor ") + path + " neexistuje, nebo nejde otevrit!");
-        EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - bez nazvu"));
+        EXPECT_EQ(Caption(*form), QStringLiteral("Kavrel Map Editor - bez nazvu"));
     }
 }
 
@@ -207,13 +211,15 @@ TEST_F(WindowTest, OpenFailingHalfWayKeepsWhatWasRead) {
     f.write("<name>N</name><width>1x</width><author>A</author>");
     f.close();
     SetFieldText(form->Edit2, "kept");
+    ASSERT_TRUE(form->SaveMap(dir.filePath(QStringLiteral("kept.XML")))); // the open asks nothing
     SeenBox seen;
     AnswerFileDialog(path);
     AnswerNextBox(seen);
     form->Otevt1->trigger();
     EXPECT_EQ(seen.title, QStringLiteral("KV"));
     EXPECT_EQ(seen.text, QStringLiteral("'1x' is not a valid integer value."));
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - ") + path);
+    // Named, and marked: what was read is not the file.
+    EXPECT_EQ(Caption(*form), QStringLiteral("Kavrel Map Editor - ") + path + "*");
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("N"));
     EXPECT_EQ(form->ComboX->currentText(), QStringLiteral("1x"));
     EXPECT_EQ(form->Edit2->text(), QStringLiteral("kept"));
@@ -311,7 +317,8 @@ TEST_F(WindowTest, MapsTooLargeToShowAreRefusedBeforeAnythingChanges) {
         } catch (const UserError& e) {
             EXPECT_TRUE(std::string(e.what()).starts_with("Mapu nelze zobrazit")) << e.what();
         }
-        EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - bez nazvu"));
+        // Still the changed map it was.
+        EXPECT_EQ(Caption(*form), QStringLiteral("Kavrel Map Editor - bez nazvu*"));
         EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("kept"));
         EXPECT_EQ(MapGrid[2][2].kind, KindZed);
     }
@@ -325,10 +332,10 @@ TEST_F(WindowTest, APipeIsNeitherOpenedNorReplaced) {
     const QString fifo = dir.filePath(QStringLiteral("pipe.XML"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
     EXPECT_THROW(form->LoadMap(fifo), UserError);
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - bez nazvu"));
+    EXPECT_EQ(Caption(*form), QStringLiteral("Kavrel Map Editor - bez nazvu"));
     SeenBox seen;
     AnswerNextBox(seen, QStringLiteral("&Yes"));
     EXPECT_THROW(form->SaveMap(fifo), UserError);
     EXPECT_TRUE(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
-    EXPECT_EQ(form->windowTitle(), QStringLiteral("Kavrel Map Editor - bez nazvu"));
+    EXPECT_EQ(Caption(*form), QStringLiteral("Kavrel Map Editor - bez nazvu"));
 }

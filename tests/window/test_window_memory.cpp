@@ -73,6 +73,7 @@ TEST_F(WindowTest, OpenAndSaveAsLeaveTheHeapFlat) {
     const QString path = dir.filePath(QStringLiteral("small.xml"));
     SetFieldText(form->ComboX, "3");
     SetFieldText(form->ComboY, "2");
+    ASSERT_TRUE(form->SaveMap(path)); // unchanged: opening asks nothing
     int completed = 0;
     auto round = [&] {
         AnswerWhenShown(QString());
@@ -82,7 +83,9 @@ TEST_F(WindowTest, OpenAndSaveAsLeaveTheHeapFlat) {
         QFile::remove(path); // no overwrite question
         AnswerWhenShown(path);
         form->Uloit1->trigger();
-        SetFieldText(form->ComboX, "1");
+        SetFieldText(form->ComboX, "1"); // a change, which the open asks about
+        SeenBox seen;
+        AnswerNextBox(seen, QStringLiteral("&No"));
         AnswerWhenShown(path);
         form->Otevt1->trigger();
         completed += form->ComboX->currentText() == QStringLiteral("3") ? 1 : 0;

@@ -139,8 +139,11 @@ TEST_F(WindowTest, KeysUndoAndRedoAStrokeAndItsPicture) {
         Ctrl(k.key, k.shift);
         QApplication::processEvents();
         EXPECT_EQ(Painted(10, [](const MapCell& c) { return c.kind == KindSk; }).size(), k.sk);
-        // The map shows what it holds.
+        // The map shows what it holds, and the caption whether that is the
+        // map as it started.
         EXPECT_EQ(MapPicture(*form, 10, 10), k.sk == 0 ? before : painted);
+        EXPECT_EQ(Caption(*form).endsWith(QLatin1Char('*')), k.sk != 0)
+            << Caption(*form).toStdString();
     }
 }
 
@@ -246,10 +249,13 @@ TEST_F(WindowTest, OpeningAMapStartsANewHistorySavingDoesNot) {
     QTest::mouseClick(form->Ibaz, Qt::LeftButton);
     Stroke(*form, Centre(1, 1), Centre(3, 1));
     form->SaveMap(path);
+    const QString saved = Caption(*form);
     form->Zpet1->trigger();
     EXPECT_EQ(MapGrid[2][1].kind, KindNorm);
+    EXPECT_EQ(Caption(*form), saved + QLatin1Char('*')); // no longer the saved map
     form->Znovu1->trigger();
     EXPECT_EQ(MapGrid[2][1].kind, KindBaz);
+    EXPECT_EQ(Caption(*form), saved);
 
     Stroke(*form, Centre(5, 5), Centre(5, 5));
     form->Zpet1->trigger(); // something to redo, and to undo
