@@ -70,20 +70,31 @@ std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t too
     return std::nullopt;
 }
 
-std::vector<CellToDraw> PaintLine(Grid& grid, PointerCell from, PointerCell to, std::uint8_t tool,
-                                  bool mouseHeld, const PaintFields& fields, EditHistory* history) {
+std::optional<CellToDraw> PaintStrokeCell(Grid& grid, int ci, int ri, std::uint8_t tool,
+                                          bool mouseHeld, const PaintFields& fields,
+                                          EditHistory* history) {
+    const bool onGrid = ci >= 0 && ci < GridMax && ri >= 0 && ri < GridMax;
+    const MapCell before = onGrid ? grid[ci + 1][ri + 1] : MapCell{};
+    const auto cell = PaintCell(grid, ci, ri, tool, mouseHeld, fields);
+    if (history != nullptr && onGrid) {
+        history->RecordCell(ci + 1, ri + 1, before, grid[ci + 1][ri + 1]);
+    }
+    return cell;
+}
+
+std::vector<CellToDraw> PaintLine(Grid& grid, PointerPixel from, PointerPixel to, std::uint16_t cs,
+                                  std::uint8_t tool, bool mouseHeld, const PaintFields& fields,
+                                  EditHistory* history) {
+    const int firstCi = PointerIndex(from.x, cs);
+    const int firstRi = PointerIndex(from.y, cs);
+    const bool moved = firstCi != PointerIndex(to.x, cs) || firstRi != PointerIndex(to.y, cs);
     std::vector<CellToDraw> drawn;
-    WalkLine(from.ci, from.ri, to.ci, to.ri, [&](int ci, int ri) {
-        if (ci == from.ci && ri == from.ri && !(from == to)) {
+    WalkSegment(from.x, from.y, to.x, to.y, cs, [&](int ci, int ri) {
+        if (moved && ci == firstCi && ri == firstRi) {
             return;
         }
-        const bool onGrid = ci >= 0 && ci < GridMax && ri >= 0 && ri < GridMax;
-        const MapCell before = onGrid ? grid[ci + 1][ri + 1] : MapCell{};
-        if (const auto cell = PaintCell(grid, ci, ri, tool, mouseHeld, fields)) {
+        if (const auto cell = PaintStrokeCell(grid, ci, ri, tool, mouseHeld, fields, history)) {
             drawn.push_back(*cell);
-        }
-        if (history != nullptr && onGrid) {
-            history->RecordCell(ci + 1, ri + 1, before, grid[ci + 1][ri + 1]);
         }
     });
     return drawn;

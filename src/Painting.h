@@ -50,22 +50,26 @@ struct CellToDraw {
 std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t tool, bool mouseHeld,
                                     const PaintFields& fields);
 
-// A cell of the pointer, as column and row index (PointerIndex).
-struct PointerCell {
-    int ci;
-    int ri;
-    bool operator==(const PointerCell&) const = default;
+// Where the pointer is, in pixels of the map image.
+struct PointerPixel {
+    int x;
+    int y;
 };
 
-// One pointer report of a stroke: paints with PaintCell, in order, every cell
-// of the straight line (WalkLine) from the previous report's cell `from` to
-// this one's `to`, leaving out `from`, which that report painted; when both
-// are the same cell, that cell. Each cell at most once; the cost grows with
-// the line's length, not with the map. Every cell change is recorded in
-// `history`, if given. A size text that is no integer fails at the first
+// One cell of a stroke: PaintCell, its change recorded in `history`, if given.
+std::optional<CellToDraw> PaintStrokeCell(Grid& grid, int ci, int ri, std::uint8_t tool,
+                                          bool mouseHeld, const PaintFields& fields,
+                                          EditHistory* history = nullptr);
+
+// One pointer report of a stroke: paints with PaintStrokeCell, in order, every
+// cell the straight segment from the previous report's pixel `from` to this
+// one's `to` passes over (WalkSegment, cells of cs pixels), leaving out the
+// cell of `from`, which that report painted; when both lie in one cell, that
+// cell. Each cell at most once; the cost grows with the segment's length in
+// cells, not with the map. A size text that is no integer fails at the first
 // cell, before anything changes. Returns the cells to redraw, in order.
-std::vector<CellToDraw> PaintLine(Grid& grid, PointerCell from, PointerCell to, std::uint8_t tool,
-                                  bool mouseHeld, const PaintFields& fields,
+std::vector<CellToDraw> PaintLine(Grid& grid, PointerPixel from, PointerPixel to, std::uint16_t cs,
+                                  std::uint8_t tool, bool mouseHeld, const PaintFields& fields,
                                   EditHistory* history = nullptr);
 
 } // namespace kv

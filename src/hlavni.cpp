@@ -554,16 +554,25 @@ void TForm1::RedrawMap() {
 }
 
 void TForm1::PaintCell(int ci, int ri) {
-    PaintLine({ci, ri}, {ci, ri});
-}
-
-void TForm1::PaintLine(PointerCell from, PointerCell to) {
     const std::string w = FieldText(ComboX);
     const std::string h = FieldText(ComboY);
     const std::string name = FieldText(ComboBox1);
     const std::string count = FieldText(ComboHmyz);
-    const auto cells =
-        kv::PaintLine(MapGrid, from, to, CurrentTool, MouseHeld, {w, h, name, count}, &history_);
+    const auto cell =
+        PaintStrokeCell(MapGrid, ci, ri, CurrentTool, MouseHeld, {w, h, name, count}, &history_);
+    DrawPaintedCells(cell ? std::vector{*cell} : std::vector<CellToDraw>{});
+}
+
+void TForm1::PaintLine(PointerPixel from, PointerPixel to) {
+    const std::string w = FieldText(ComboX);
+    const std::string h = FieldText(ComboY);
+    const std::string name = FieldText(ComboBox1);
+    const std::string count = FieldText(ComboHmyz);
+    DrawPaintedCells(kv::PaintLine(MapGrid, from, to, CellSize, CurrentTool, MouseHeld,
+                                   {w, h, name, count}, &history_));
+}
+
+void TForm1::DrawPaintedCells(const std::vector<CellToDraw>& cells) {
     for (const CellToDraw& cell : cells) {
         try {
             renderer_->DrawTile(cell.tile, cell.x, cell.y, CellSize);
@@ -907,9 +916,8 @@ void TForm1::IhmyzClick() {
 
 void TForm1::ImMouseDown(int x, int y) {
     MouseHeld = true;
-    const PointerCell at{PointerIndex(x, CellSize), PointerIndex(y, CellSize)};
-    strokeCell_ = at;
-    PaintLine(at, at);
+    strokePixel_ = PointerPixel{x, y};
+    PaintLine(*strokePixel_, *strokePixel_);
 }
 
 void TForm1::ImMouseMove(int x, int y) {
@@ -917,17 +925,17 @@ void TForm1::ImMouseMove(int x, int y) {
     const int cy = PointerIndex(y, CellSize);
     StatusBar1->setPanelText(0, FromCp1250(StatusPositionText(cx, cy)));
     StatusBar1->setPanelText(1, FromCp1250(StatusArmyText(MapGrid, cx, cy)));
-    // While held, the stroke goes on from the last report's cell, so that a
-    // fast move leaves no cell between the two unpainted.
-    const PointerCell at{cx, cy};
-    const PointerCell from = MouseHeld && strokeCell_ ? *strokeCell_ : at;
-    strokeCell_ = MouseHeld ? std::optional(at) : std::nullopt;
+    // While held, the stroke goes on from the last report's pixel, so that a
+    // fast move paints every cell the pointer passed over.
+    const PointerPixel at{x, y};
+    const PointerPixel from = MouseHeld && strokePixel_ ? *strokePixel_ : at;
+    strokePixel_ = MouseHeld ? std::optional(at) : std::nullopt;
     PaintLine(from, at);
 }
 
 void TForm1::ImMouseUp(int, int) {
     MouseHeld = false;
-    strokeCell_.reset();
+    strokePixel_.reset();
     history_.EndStroke();
     UpdateUndoActions();
     AfterMapEdit(); // once per stroke

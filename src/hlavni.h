@@ -114,9 +114,10 @@ private:
     void BuildServicePanel(Builder& make);
     void BindEvents();
     void ToolClick(std::uint8_t tool);
-    // Paints a stroke's cells from `from` to `to` (kv::PaintLine) and draws
-    // them.
-    void PaintLine(kv::PointerCell from, kv::PointerCell to);
+    // Paints a stroke's cells from pixel `from` to pixel `to` (kv::PaintLine)
+    // and draws them.
+    void PaintLine(kv::PointerPixel from, kv::PointerPixel to);
+    void DrawPaintedCells(const std::vector<kv::CellToDraw>& cells);
     void LimitSizeField(kv::SizeField which);
     QComboBox* SizeFieldControl(kv::SizeField which) const;
     // The size field's text before the user's change that runs its handler.
@@ -154,8 +155,8 @@ private:
     kv::MapSnapshot saved_;
     std::unique_ptr<kv::MapRenderer> renderer_;
     kv::EditHistory history_;
-    // The cell of the stroke's last pointer report, while a button is held.
-    std::optional<kv::PointerCell> strokeCell_;
+    // The pixel of the stroke's last pointer report, while a button is held.
+    std::optional<kv::PointerPixel> strokePixel_;
     // What the window last saw of each size field (width, height): its text,
     // and while `fresh`, the text before its latest change.
     struct SizeTextSeen {

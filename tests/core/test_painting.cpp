@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -105,9 +106,10 @@ TEST(StatusTexts, PositionAndArmy) {
 namespace {
 using Cells = std::vector<std::pair<int, int>>;
 
-Cells Walk(int x0, int y0, int x1, int y1) {
+// With cells of one pixel, a pointer's pixel and its cell are one.
+Cells Walk(int x0, int y0, int x1, int y1, std::uint16_t cs = 1) {
     Cells cells;
-    WalkLine(x0, y0, x1, y1, [&](int x, int y) { cells.emplace_back(x, y); });
+    WalkSegment(x0, y0, x1, y1, cs, [&](int x, int y) { cells.emplace_back(x, y); });
     return cells;
 }
 
@@ -171,11 +173,78 @@ TEST(GridLine, EveryLineIsAConnectedRunOfTheCellsItCrosses) {
     EXPECT_EQ(Walk(2, 0, 0, 2), (Cells{{2, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2}}));
 }
 
+// With larger cells the segment runs between the pointer's pixels, not the
+// cells' centres: exactly the cells it crosses, whatever the pixels within
+// their cells, also a cell's width or more left of or above the image.
+TEST(GridLine, TheCellsBetweenTwoPixelsAreThoseTheSegmentCrosses) {
+    constexpr int cs = 20;
+    // Whether the segment between the pixels' centres meets the square of cell
+    // (ci, ri), closed or only its inside.
+    const auto meets = [](int x0, int y0, int x1, int y1, int ci, int ri, bool inside) {
+        double t0 = 0, t1 = 1;
+        const double p[2] = {x0 + 0.5, y0 + 0.5};
+        const double d[2] = {x1 - x0 + 0.0, y1 - y0 + 0.0};
+        const double lo[2] = {ci * cs + 0.0, ri * cs + 0.0};
+        for (int a = 0; a < 2; ++a) {
+            if (d[a] == 0) {
+                if (p[a] < lo[a] || p[a] > lo[a] + cs) {
+                    return false;
+                }
+                continue;
+            }
+            double ta = (lo[a] - p[a]) / d[a];
+            double tb = (lo[a] + cs - p[a]) / d[a];
+            if (ta > tb) {
+                std::swap(ta, tb);
+            }
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+        }
+        return inside ? t0 < t1 - 1e-9 : t0 <= t1 + 1e-9;
+    };
+    std::mt19937 rng(2026);
+    for (int n = 0; n < 3000; ++n) {
+        const int x0 = static_cast<int>(rng() % 200), y0 = static_cast<int>(rng() % 200);
+        const int x1 = static_cast<int>(rng() % 200), y1 = static_cast<int>(rng() % 200);
+        const Cells cells = Walk(x0, y0, x1, y1, cs);
+        const std::string line = std::to_string(x0) + "," + std::to_string(y0) + " to " +
+                                 std::to_string(x1) + "," + std::to_string(y1);
+        ASSERT_EQ(cells.front(), std::make_pair(x0 / cs, y0 / cs)) << line;
+        ASSERT_EQ(cells.back(), std::make_pair(x1 / cs, y1 / cs)) << line;
+        const std::set<std::pair<int, int>> visited(cells.begin(), cells.end());
+        ASSERT_EQ(visited.size(), cells.size()) << line;
+        for (std::size_t i = 1; i < cells.size(); ++i) {
+            ASSERT_EQ(std::abs(cells[i].first - cells[i - 1].first) +
+                          std::abs(cells[i].second - cells[i - 1].second),
+                      1)
+                << line;
+        }
+        for (int ci = 0; ci < 10; ++ci) {
+            for (int ri = 0; ri < 10; ++ri) {
+                const bool walked = visited.count({ci, ri}) != 0;
+                if (walked) {
+                    ASSERT_TRUE(meets(x0, y0, x1, y1, ci, ri, false)) << line << ": " << ci;
+                } else {
+                    ASSERT_FALSE(meets(x0, y0, x1, y1, ci, ri, true)) << line << ": " << ci;
+                }
+            }
+        }
+    }
+    // Pixels in one column of cells, yet not on one line of centres: the
+    // segment from the top left of cell (0, 0) to the bottom of cell (2, 1)
+    // stays in row 0 through column 2.
+    EXPECT_EQ(Walk(1, 1, 59, 21, cs), (Cells{{0, 0}, {1, 0}, {2, 0}, {2, 1}}));
+    // A pixel less than a cell left of the image counts as column 0, as the
+    // pointer's cell does; one a cell further as column -1.
+    EXPECT_EQ(Walk(-5, 10, 25, 10, cs), (Cells{{0, 0}, {1, 0}}));
+    EXPECT_EQ(Walk(-25, 10, 5, 10, cs), (Cells{{-1, 0}, {0, 0}}));
+}
+
 TEST_F(PaintingTest, LinePaintsEveryCellBetweenTwoReportsOnce) {
     const PaintFields fields{"100", "100", "Vosa", "3"};
     // Across the whole map in one move: a 4-connected line of mud.
     EditHistory history;
-    const auto drawn = PaintLine(grid, {0, 0}, {99, 99}, 2, true, fields, &history);
+    const auto drawn = PaintLine(grid, {0, 0}, {99, 99}, 1, 2, true, fields, &history);
     EXPECT_EQ(drawn.size(), 198u); // the first cell is the press's
     EXPECT_EQ(grid[1][1].kind, KindNorm);
     int painted = 0;
@@ -200,12 +269,12 @@ TEST_F(PaintingTest, LinePaintsEveryCellBetweenTwoReportsOnce) {
     }
 
     // A report in the same cell paints that cell.
-    EXPECT_EQ(PaintLine(grid, {4, 4}, {4, 4}, 3, true, fields).size(), 1u);
+    EXPECT_EQ(PaintLine(grid, {4, 4}, {4, 4}, 1, 3, true, fields).size(), 1u);
     EXPECT_EQ(grid[5][5].kind, KindSk);
 
     // The army tool places an army on every cell of the line, but on walls.
     grid[3][1].kind = KindZed;
-    EXPECT_EQ(PaintLine(grid, {0, 0}, {4, 0}, 5, true, fields).size(), 3u);
+    EXPECT_EQ(PaintLine(grid, {0, 0}, {4, 0}, 1, 5, true, fields).size(), 3u);
     for (int x = 2; x <= 5; ++x) {
         EXPECT_EQ(grid[x][1].unitName.view(), x == 3 ? "" : "Vosa") << x;
     }
@@ -214,7 +283,7 @@ TEST_F(PaintingTest, LinePaintsEveryCellBetweenTwoReportsOnce) {
 
 TEST_F(PaintingTest, LineBeyondTheMapPaintsOnlyItsCellsOnTheMap) {
     // From far left of a 10 x 10 map to its inside: columns from index 0.
-    const auto drawn = PaintLine(grid, {-40, 2}, {4, 2}, 4, true, {"10", "10", "", "1"});
+    const auto drawn = PaintLine(grid, {-40, 2}, {4, 2}, 1, 4, true, {"10", "10", "", "1"});
     ASSERT_EQ(drawn.size(), 5u);
     EXPECT_EQ(drawn.front().x, 1);
     EXPECT_EQ(drawn.back().x, 5);
@@ -224,9 +293,9 @@ TEST_F(PaintingTest, LineBeyondTheMapPaintsOnlyItsCellsOnTheMap) {
     }
     // Not held, or a size that is no number: nothing; a fractional size
     // fails before any cell changes.
-    EXPECT_TRUE(PaintLine(grid, {0, 5}, {9, 5}, 4, false, {"10", "10", "", "1"}).empty());
-    EXPECT_TRUE(PaintLine(grid, {0, 5}, {9, 5}, 4, true, {"x", "10", "", "1"}).empty());
-    EXPECT_THROW(PaintLine(grid, {0, 5}, {9, 5}, 4, true, {"10", "1.5", "", "1"}), ConvertError);
+    EXPECT_TRUE(PaintLine(grid, {0, 5}, {9, 5}, 1, 4, false, {"10", "10", "", "1"}).empty());
+    EXPECT_TRUE(PaintLine(grid, {0, 5}, {9, 5}, 1, 4, true, {"x", "10", "", "1"}).empty());
+    EXPECT_THROW(PaintLine(grid, {0, 5}, {9, 5}, 1, 4, true, {"10", "1.5", "", "1"}), ConvertError);
     for (int x = 1; x <= 10; ++x) {
         EXPECT_EQ(grid[x][6].kind, KindNorm);
     }
