@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,12 +24,20 @@ using kvbench::SampleMap;
 
 enum Form { Json = 0, Tmx = 1 };
 
+// Memory handed back to the system between steps would be faulted in again by
+// whichever step came next, and timed as part of it: keep it.
+void KeepFreedMemory() {
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 std::string Export(Form form, const Map& map) {
     return form == Json ? kvmap::MapToJson(map.fields, map.grid)
                         : kvmap::MapToTmx(map.fields, map.grid);
 }
 
 void BM_Export100(benchmark::State& state) {
+    KeepFreedMemory();
     const auto form = static_cast<Form>(state.range(0));
     const auto map = SampleMap();
     Compare(
@@ -43,6 +52,7 @@ BENCHMARK(BM_Export100)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_Import100(benchmark::State& state) {
+    KeepFreedMemory();
     const auto form = static_cast<Form>(state.range(0));
     const auto map = SampleMap();
     const std::string file = kv::BuildMapFile(map->fields, map->grid);
