@@ -553,23 +553,25 @@ void TForm1::RedrawMap() {
     Im->update();
 }
 
+// The texts painting reads, held while it runs.
+struct TForm1::PaintTexts {
+    std::string width, height, armyName, armyCount;
+    PaintFields view() const { return {width, height, armyName, armyCount}; }
+};
+
+TForm1::PaintTexts TForm1::CurrentPaintTexts() const {
+    return {FieldText(ComboX), FieldText(ComboY), FieldText(ComboBox1), FieldText(ComboHmyz)};
+}
+
 void TForm1::PaintCell(int ci, int ri) {
-    const std::string w = FieldText(ComboX);
-    const std::string h = FieldText(ComboY);
-    const std::string name = FieldText(ComboBox1);
-    const std::string count = FieldText(ComboHmyz);
-    const auto cell =
-        PaintStrokeCell(MapGrid, ci, ri, CurrentTool, MouseHeld, {w, h, name, count}, &history_);
+    const auto cell = PaintStrokeCell(MapGrid, ci, ri, CurrentTool, MouseHeld,
+                                      CurrentPaintTexts().view(), &history_);
     DrawPaintedCells(cell ? std::vector{*cell} : std::vector<CellToDraw>{});
 }
 
 void TForm1::PaintLine(PointerPixel from, PointerPixel to) {
-    const std::string w = FieldText(ComboX);
-    const std::string h = FieldText(ComboY);
-    const std::string name = FieldText(ComboBox1);
-    const std::string count = FieldText(ComboHmyz);
     DrawPaintedCells(kv::PaintLine(MapGrid, from, to, CellSize, CurrentTool, MouseHeld,
-                                   {w, h, name, count}, &history_));
+                                   CurrentPaintTexts().view(), &history_));
 }
 
 void TForm1::DrawPaintedCells(const std::vector<CellToDraw>& cells) {

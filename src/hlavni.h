@@ -118,6 +118,8 @@ private:
     // and draws them.
     void PaintLine(kv::PointerPixel from, kv::PointerPixel to);
     void DrawPaintedCells(const std::vector<kv::CellToDraw>& cells);
+    struct PaintTexts;
+    PaintTexts CurrentPaintTexts() const;
     void LimitSizeField(kv::SizeField which);
     QComboBox* SizeFieldControl(kv::SizeField which) const;
     // The size field's text before the user's change that runs its handler.
