@@ -2,6 +2,7 @@
 // a map goes to TMX and back to the same bytes, Tiled's own renderer draws the
 // export as `kvmap render` draws the map, maps as Tiled saves them come in
 // from every encoding, and what a map cannot hold is refused by name.
+#include "MapTmx.h"
 #include "kvmap_test_util.h"
 #include "map_test_util.h"
 #include "mapfile/MapFile.h"
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -348,4 +350,46 @@ TEST(KvmapTmx, ImportRefusesDamagedCompressedData) {
         EXPECT_EQ(run.status, 1) << run.out;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
     }
+}
+
+// Whatever bytes arrive, import ends in a map or in its own error: a run of
+// damaged copies of a Tiled map, in the process (the fuzzer's build has no Qt).
+TEST(KvmapTmx, DamagedMapsEndInTheirOwnError) {
+    std::vector<std::string> seeds;
+    for (const char* encoding : {"csv", "xml", "zlib", "gzip"}) {
+        seeds.push_back(kvtest::Slurp(Fixtures + "/encoding-" + encoding + ".tmx"));
+    }
+    const auto map = WorkedExample();
+    seeds.push_back(kvmap::MapToTmx(map->fields, map->grid));
+    const kvmap::ReadBeside none = [](const std::string&) -> std::string {
+        throw kv::UserError("no files here");
+    };
+    const std::string bytes = "<>/=\"&;#,0123456789 \n\xC3\xFF";
+    std::mt19937 rng(11);
+    auto into = ClearedMap();
+    int imported = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::string tmx = seeds[rng() % seeds.size()];
+        for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) {
+            const std::size_t at = rng() % tmx.size();
+            switch (rng() % 3) {
+            case 0:
+                tmx[at] = bytes[rng() % bytes.size()];
+                break;
+            case 1:
+                tmx.erase(at, 1 + rng() % 8);
+                break;
+            default:
+                tmx.insert(at, tmx.substr(rng() % tmx.size(), 1 + rng() % 16));
+            }
+        }
+        try {
+            kvmap::MapFromTmx(tmx, none, into->fields, into->grid);
+            ++imported;
+        } catch (const kvmap::MapTmxError&) {
+        }
+    }
+    // Some damage leaves a map (a changed name, say); most does not.
+    EXPECT_GT(imported, 0);
+    EXPECT_LT(imported, 3000);
 }
