@@ -280,6 +280,9 @@ TEST(MapCheckLimits, FloodsKeepTheFirstFindingsAndCountTheRest) {
 }
 
 TEST_F(KvmapTest, CheckOfTheLargestFloodStaysSmall) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit";
+#endif
     // 64 MiB of "<", each a finding; at most 512 MiB of address space and 20 s.
     const std::string flood = Write("flood.XML", std::string(kv::MaxMapFileBytes, '<'));
     const Outcome run = Kvmap("check '" + flood + "'", "ulimit -v 524288; exec timeout 20 ");
