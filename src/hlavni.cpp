@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -275,29 +276,30 @@ void TForm1::BuildControls() {
     move(form.topLeft());
 }
 
+namespace {
+// A menu item, named as in the stored layout, with its keys.
+QAction* MenuItem(QMenu* menu, const QString& text, const char* name,
+                  const QList<QKeySequence>& keys) {
+    QAction* item = menu->addAction(text);
+    item->setObjectName(QLatin1String(name));
+    item->setShortcuts(keys);
+    return item;
+}
+} // namespace
+
 void TForm1::BuildMenu() {
     auto* menu = menuBar()->addMenu(QStringLiteral("Soubor"));
     menu->setObjectName(QStringLiteral("Soubor1"));
-    Otevt1 = menu->addAction(QString::fromUtf8("&Otevřít"));
-    Otevt1->setObjectName(QStringLiteral("Otevt1"));
-    Otevt1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    Uloit1 = menu->addAction(QString::fromUtf8("&Uložit jako.."));
-    Uloit1->setObjectName(QStringLiteral("Uloit1"));
-    Uloit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Otevt1 = MenuItem(menu, QString::fromUtf8("&Otevřít"), "Otevt1", {Qt::CTRL | Qt::Key_O});
+    Uloit1 = MenuItem(menu, QString::fromUtf8("&Uložit jako.."), "Uloit1", {Qt::CTRL | Qt::Key_S});
     menu->addSeparator()->setObjectName(QStringLiteral("N1"));
-    Konec1 = menu->addAction(QStringLiteral("Konec"));
-    Konec1->setObjectName(QStringLiteral("Konec1"));
-    Konec1->setShortcut(QKeySequence(Qt::Key_Escape));
+    Konec1 = MenuItem(menu, QStringLiteral("Konec"), "Konec1", {Qt::Key_Escape});
 
     auto* edit = menuBar()->addMenu(QString::fromUtf8("Úpravy"));
     edit->setObjectName(QStringLiteral("Upravy1"));
-    Zpet1 = edit->addAction(QString::fromUtf8("&Zpět"));
-    Zpet1->setObjectName(QStringLiteral("Zpet1"));
-    Zpet1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    Znovu1 = edit->addAction(QStringLiteral("&Znovu"));
-    Znovu1->setObjectName(QStringLiteral("Znovu1"));
-    Znovu1->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    Zpet1 = MenuItem(edit, QString::fromUtf8("&Zpět"), "Zpet1", {Qt::CTRL | Qt::Key_Z});
+    Znovu1 = MenuItem(edit, QStringLiteral("&Znovu"), "Znovu1",
+                      {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z});
 
     // The shortcuts act anywhere in the window; undo and redo leave a text
     // field with the keyboard its own (eventFilter).

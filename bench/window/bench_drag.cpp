@@ -25,13 +25,21 @@ constexpr int Moves = 1000;
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds for one drag of `Moves` moves, each onto the next cell of a
-// snake through the map's rows: every move paints a cell.
-double Drag(TForm1& form, int side) {
+double Seconds(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void ShowMap(TForm1& form, int side) {
     SetFieldText(form.ComboX, std::to_string(side));
     SetFieldText(form.ComboY, std::to_string(side));
     form.RedrawMap();
     QApplication::processEvents(); // the full redraw's repaint is not timed
+}
+
+// Seconds for one drag of `Moves` moves, each onto the next cell of a
+// snake through the map's rows: every move paints a cell.
+double Drag(TForm1& form, int side) {
+    ShowMap(form, side);
     const int cs = kv::CellSize;
     auto centre = [cs](int index) { return index * cs + cs / 2; };
     const auto t0 = Clock::now();
@@ -43,23 +51,23 @@ double Drag(TForm1& form, int side) {
         QApplication::processEvents();
     }
     form.ImMouseUp(0, 0);
-    const auto t1 = Clock::now();
-    return std::chrono::duration<double>(t1 - t0).count();
+    return Seconds(t0);
 }
 
-void BM_DragPerMove(benchmark::State& state) {
+// Times `drag` on a 10 x 10 and a 100 x 100 map alternately, with baz, in a
+// window large enough to show the whole 100 x 100 map, so that both sizes
+// repaint every cell they paint.
+template <class DragFn> void PerMoveBySize(benchmark::State& state, DragFn drag) {
     kv::ResetEditorState();
     TForm1 form;
-    // Large enough to show the whole 100 x 100 map: both sizes repaint
-    // every cell they paint.
     form.resize(2200, 2200);
     form.show();
     form.IbazClick();
     QApplication::processEvents();
     double small = 0, large = 0;
     for (auto _ : state) {
-        const double s = Drag(form, 10);
-        const double l = Drag(form, 100);
+        const double s = drag(form, 10);
+        const double l = drag(form, 100);
         small += s;
         large += l;
         state.SetIterationTime(s + l);
@@ -69,18 +77,11 @@ void BM_DragPerMove(benchmark::State& state) {
     state.counters["move_100_us"] = large / n * 1e6;
     state.counters["ratio"] = large / small;
 }
+
+void BM_DragPerMove(benchmark::State& state) {
+    PerMoveBySize(state, Drag);
+}
 BENCHMARK(BM_DragPerMove)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-double Seconds(Clock::time_point t0) {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-void ShowMap(TForm1& form, int side) {
-    SetFieldText(form.ComboX, std::to_string(side));
-    SetFieldText(form.ComboY, std::to_string(side));
-    form.RedrawMap();
-    QApplication::processEvents(); // the full redraw's repaint is not timed
-}
 
 // Seconds for one fast drag of `Moves` moves, 9 cells diagonally each.
 double FastDrag(TForm1& form, int side) {
@@ -105,23 +106,7 @@ double FastDrag(TForm1& form, int side) {
 }
 
 void BM_FastDragPerMove(benchmark::State& state) {
-    kv::ResetEditorState();
-    TForm1 form;
-    form.resize(2200, 2200);
-    form.show();
-    QApplication::processEvents();
-    double small = 0, large = 0;
-    for (auto _ : state) {
-        const double s = FastDrag(form, 10);
-        const double l = FastDrag(form, 100);
-        small += s;
-        large += l;
-        state.SetIterationTime(s + l);
-    }
-    const double n = static_cast<double>(state.iterations()) * Moves;
-    state.counters["move_10_us"] = small / n * 1e6;
-    state.counters["move_100_us"] = large / n * 1e6;
-    state.counters["ratio"] = large / small;
+    PerMoveBySize(state, FastDrag);
 }
 BENCHMARK(BM_FastDragPerMove)->UseManualTime()->Unit(benchmark::kMillisecond);
 

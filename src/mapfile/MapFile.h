@@ -8,6 +8,7 @@
 #include "mapfile/TextLines.h"
 #include "model/MapModel.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,23 @@ struct MapFields {
 
     bool operator==(const MapFields&) const = default;
 };
+
+// The eight property texts by the names kvmap's forms and messages give
+// them, in the order of the file.
+struct PropertyText {
+    const char* key;
+    std::string MapFields::*member;
+};
+inline constexpr std::array<PropertyText, 8> PropertyTexts = {{
+    {"name", &MapFields::name},
+    {"width", &MapFields::width},
+    {"height", &MapFields::height},
+    {"speed", &MapFields::speed},
+    {"limit", &MapFields::limit},
+    {"author", &MapFields::author},
+    {"min", &MapFields::min},
+    {"max", &MapFields::max},
+}};
 
 // The part of the grid a map's file holds, decided as the writer decides it:
 // the height text is converted always, the width text only when there is a

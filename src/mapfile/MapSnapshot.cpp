@@ -4,16 +4,9 @@
 
 namespace kv {
 
-namespace {
-bool SameCell(const MapCell& a, const MapCell& b) {
-    // The name's bytes beyond its length are no part of it.
-    return a.kind == b.kind && a.unitCount == b.unitCount && a.unitName.view() == b.unitName.view();
-}
-} // namespace
-
 bool SameCells(const Grid& a, const Grid& b) {
     for (int x = 1; x <= GridMax; ++x) {
-        if (!std::equal(&a[x][1], &a[x][GridMax] + 1, &b[x][1], SameCell)) {
+        if (!std::equal(&a[x][1], &a[x][GridMax] + 1, &b[x][1])) {
             return false;
         }
     }

@@ -86,9 +86,7 @@ private:
     struct Army {
         UnitName name;
         std::uint16_t count = 0;
-        bool operator==(const Army& o) const {
-            return name.view() == o.name.view() && count == o.count;
-        }
+        bool operator==(const Army&) const = default;
     };
     struct KindChange {
         std::uint8_t x, y, before, after;

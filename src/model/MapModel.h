@@ -27,6 +27,8 @@ public:
     std::string str() const { return std::string(view()); }
     bool empty() const { return len_ == 0; }
     std::size_t size() const { return len_; }
+    // The same characters; the bytes beyond the length are no part of a name.
+    bool operator==(const UnitName& other) const { return view() == other.view(); }
 
 private:
     std::uint8_t len_ = 0;
@@ -37,6 +39,9 @@ struct MapCell {
     std::uint8_t kind = 0; // CellKind
     UnitName unitName;
     std::uint16_t unitCount = 0;
+
+    // The same terrain and army.
+    bool operator==(const MapCell&) const = default;
 
     // The narrowing rules every writer of a cell follows.
     void setKind(std::int64_t value) { kind = static_cast<std::uint8_t>(value & 0xFF); }

@@ -35,6 +35,16 @@ inline std::string Q(const std::string& path) {
     return "'" + path + "'";
 }
 
+// `kvmap export` and `kvmap import`, the form chosen by the other file's
+// extension.
+inline Outcome Export(const std::string& map, const std::string& other) {
+    return Shell("\"$K\" export " + Q(map) + " -o " + Q(other));
+}
+
+inline Outcome Import(const std::string& other, const std::string& map) {
+    return Shell("\"$K\" import " + Q(other) + " -o " + Q(map));
+}
+
 // A map as the editor holds it, off the stack.
 struct Map {
     kv::Grid grid;

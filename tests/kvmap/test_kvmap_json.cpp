@@ -21,19 +21,13 @@ namespace {
 
 using kvmaptest::AllBytesMap;
 using kvmaptest::ClearedMap;
+using kvmaptest::Export;
+using kvmaptest::Import;
 using kvmaptest::Map;
 using kvmaptest::Outcome;
 using kvmaptest::Q;
 using kvmaptest::RandomMap;
 using kvmaptest::Shell;
-
-Outcome Export(const std::string& map, const std::string& json) {
-    return Shell("\"$K\" export " + Q(map) + " -o " + Q(json));
-}
-
-Outcome Import(const std::string& json, const std::string& map) {
-    return Shell("\"$K\" import " + Q(json) + " -o " + Q(map));
-}
 
 std::unique_ptr<Map> Sized(const std::string& width, const std::string& height) {
     auto map = ClearedMap();

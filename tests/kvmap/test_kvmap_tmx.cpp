@@ -21,6 +21,8 @@ namespace {
 
 using kvmaptest::AllBytesMap;
 using kvmaptest::ClearedMap;
+using kvmaptest::Export;
+using kvmaptest::Import;
 using kvmaptest::Map;
 using kvmaptest::Outcome;
 using kvmaptest::Q;
@@ -28,14 +30,6 @@ using kvmaptest::RandomMap;
 using kvmaptest::Shell;
 
 const std::string Fixtures = KV_TMX_FIXTURES;
-
-Outcome Export(const std::string& map, const std::string& tmx) {
-    return Shell("\"$K\" export " + Q(map) + " -o " + Q(tmx));
-}
-
-Outcome Import(const std::string& tmx, const std::string& map) {
-    return Shell("\"$K\" import " + Q(tmx) + " -o " + Q(map));
-}
 
 std::unique_ptr<Map> Opened(const std::string& path) {
     auto map = std::make_unique<Map>();
@@ -150,8 +144,7 @@ TEST(KvmapTmx, ExportRefusesWhatATiledMapCannotGiveBack) {
         EXPECT_NE(out.out.find(c.message), std::string::npos) << out.out;
         EXPECT_FALSE(std::filesystem::exists(dir / "a.tmx"));
         // The JSON form keeps them as they are.
-        EXPECT_EQ(Shell("\"$K\" export " + Q(dir / "a.XML") + " -o " + Q(dir / "a.json")).status,
-                  0);
+        EXPECT_EQ(Export(dir / "a.XML", dir / "a.json").status, 0);
     }
 }
 

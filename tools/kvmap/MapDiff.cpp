@@ -20,20 +20,11 @@ std::string Quoted(const TextShower& shown, std::string_view text) {
 
 void DiffProperties(const kv::MapFields& a, const kv::MapFields& b, const TextShower& shown,
                     std::vector<std::string>& out) {
-    const struct {
-        const char* name;
-        const std::string kv::MapFields::*text;
-    } properties[] = {
-        {"name", &kv::MapFields::name},     {"width", &kv::MapFields::width},
-        {"height", &kv::MapFields::height}, {"speed", &kv::MapFields::speed},
-        {"limit", &kv::MapFields::limit},   {"author", &kv::MapFields::author},
-        {"min", &kv::MapFields::min},       {"max", &kv::MapFields::max},
-    };
-    for (const auto& p : properties) {
-        const std::string& before = a.*p.text;
-        const std::string& after = b.*p.text;
+    for (const kv::PropertyText& p : kv::PropertyTexts) {
+        const std::string& before = a.*p.member;
+        const std::string& after = b.*p.member;
         if (before != after) {
-            out.push_back(std::string(p.name) + ": " + Quoted(shown, before) + std::string(Arrow) +
+            out.push_back(std::string(p.key) + ": " + Quoted(shown, before) + std::string(Arrow) +
                           Quoted(shown, after));
         }
     }
@@ -169,7 +160,7 @@ std::string ArmyText(const kv::Grid& grid, int x, int y, const TextShower& shown
 }
 
 bool SameArmy(const kv::MapCell& a, const kv::MapCell& b) {
-    return a.unitName.view() == b.unitName.view() && a.unitCount == b.unitCount;
+    return a.unitName == b.unitName && a.unitCount == b.unitCount;
 }
 
 bool HasArmy(const kv::MapCell& c) {

@@ -26,23 +26,8 @@ namespace kvmap {
 
 namespace {
 
-struct TextField {
-    const char* key;
-    std::string kv::MapFields::*member;
-};
-
-// The eight property texts, kept as texts: a size such as "$0A" or " 7"
-// converts like "10" or "7" but must come back as it was.
-constexpr std::array<TextField, 8> TextFields = {{
-    {"name", &kv::MapFields::name},
-    {"width", &kv::MapFields::width},
-    {"height", &kv::MapFields::height},
-    {"speed", &kv::MapFields::speed},
-    {"limit", &kv::MapFields::limit},
-    {"author", &kv::MapFields::author},
-    {"min", &kv::MapFields::min},
-    {"max", &kv::MapFields::max},
-}};
+// The eight property texts (kv::PropertyTexts) are kept as texts: a size such
+// as "$0A" or " 7" converts like "10" or "7" but must come back as it was.
 
 constexpr std::array<const char*, 4> ArmyKeys = {"x", "y", "name", "count"};
 
@@ -165,7 +150,7 @@ std::string Where(std::string_view json, qsizetype offset) {
 std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid) {
     const kv::WrittenCells area = WrittenArea(fields);
     std::string out = "{\n";
-    for (const TextField& f : TextFields) {
+    for (const kv::PropertyText& f : kv::PropertyTexts) {
         out += "    \"";
         out += f.key;
         out += "\": ";
@@ -238,8 +223,8 @@ void MapFromJson(std::string_view json, kv::MapFields& fields, kv::Grid& grid) {
         const QString key = it.key();
         const bool known =
             key == "$schema" || key == "description" || key == "cells" || key == "armies" ||
-            std::any_of(TextFields.begin(), TextFields.end(),
-                        [&key](const TextField& f) { return key == QLatin1String(f.key); });
+            std::any_of(kv::PropertyTexts.begin(), kv::PropertyTexts.end(),
+                        [&key](const kv::PropertyText& f) { return key == QLatin1String(f.key); });
         if (!known) {
             Refuse(KeyText(key), "no such key in a map (name, width, height, speed, limit, "
                                  "author, min, max, description, cells, armies)");
@@ -247,7 +232,7 @@ void MapFromJson(std::string_view json, kv::MapFields& fields, kv::Grid& grid) {
     }
 
     fields = kv::MapFields{};
-    for (const TextField& f : TextFields) {
+    for (const kv::PropertyText& f : kv::PropertyTexts) {
         fields.*f.member = Cp1250Text(top.value(QLatin1String(f.key)), f.key);
     }
 

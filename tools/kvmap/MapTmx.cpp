@@ -25,20 +25,10 @@ namespace kvmap {
 
 namespace {
 
-struct TextField {
-    const char* key;
-    std::string kv::MapFields::*member;
-};
-
-// The property texts a map property carries; the size is the map's own.
-constexpr std::array<TextField, 6> TextFields = {{
-    {"name", &kv::MapFields::name},
-    {"speed", &kv::MapFields::speed},
-    {"limit", &kv::MapFields::limit},
-    {"author", &kv::MapFields::author},
-    {"min", &kv::MapFields::min},
-    {"max", &kv::MapFields::max},
-}};
+// Whether a property text is a map property: the size is the map's own.
+bool IsMapProperty(const kv::PropertyText& p) {
+    return p.member != &kv::MapFields::width && p.member != &kv::MapFields::height;
+}
 
 constexpr const char* TerrainNames[] = {"norm", "baz", "sk", "zed"};
 constexpr const char* TilesetName = "kavrel-terrain";
@@ -180,8 +170,10 @@ std::string MapToTmx(const kv::MapFields& fields, const kv::Grid& grid) {
            QLatin1String("\" infinite=\"0\" backgroundcolor=\"#ffffff\" nextlayerid=\"3\" "
                          "nextobjectid=\"") +
            QString::number(armies.size() + 1) + QLatin1String("\">\n <properties>\n");
-    for (const TextField& f : TextFields) {
-        AppendProperty(out, "  ", f.key, nullptr, TmxText(fields.*f.member));
+    for (const kv::PropertyText& f : kv::PropertyTexts) {
+        if (IsMapProperty(f)) {
+            AppendProperty(out, "  ", f.key, nullptr, TmxText(fields.*f.member));
+        }
     }
     // Every line ends in a line break, so that no lines and one empty line
     // differ, as they do in the file.
@@ -792,8 +784,9 @@ void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapField
     fields = kv::MapFields{};
     fields.width = std::to_string(width);
     fields.height = std::to_string(height);
-    for (const TextField& f : TextFields) {
-        if (const auto p = properties.find(QLatin1String(f.key)); p != properties.end()) {
+    for (const kv::PropertyText& f : kv::PropertyTexts) {
+        const auto p = IsMapProperty(f) ? properties.find(QLatin1String(f.key)) : properties.end();
+        if (p != properties.end()) {
             fields.*f.member = Bytes(p->second, std::string("the property ") + f.key);
         }
     }
