@@ -9,11 +9,12 @@ namespace kv {
 
 // Calls visit(ci, ri) for each cell the straight segment from pixel (x0, y0)
 // to pixel (x1, y1) passes over, in order from the first to the last, each
-// once: |ci1 - ci0| + |ri1 - ri0| + 1 cells. Cells are square, cs pixels a
-// side, and indexed as the pointer's cell is: pixel / cs, by truncating
-// division (so a pixel less than one cell left of or above the image still
-// counts as index 0; shifting a negative pixel by cs - 1 turns that into the
-// floor division the walk counts on, and changes nothing at or right of 0).
+// once: |ci1 - ci0| + |ri1 - ri0| + 1 cells. Cells are indexed as the
+// pointer's cell is, pixel / cs by truncating division, so their edges lie at
+// ..., -(2cs - 1), -(cs - 1), cs, 2cs, ...: index 0 reaches from -(cs - 1) to
+// cs - 1, every other index is cs pixels wide. The walk follows the real
+// segment over those edges, also where it crosses into the image from left of
+// or above it.
 //
 // The pointer's point is its pixel's centre. The line is 4-connected: each
 // cell shares a side with the one before, so a painted wall has no diagonal
@@ -25,31 +26,31 @@ namespace kv {
 // 65,535 pixels, so that the products stay within 64 bits.
 template <class Visit>
 void WalkSegment(int x0, int y0, int x1, int y1, std::uint16_t cs, Visit&& visit) {
-    const std::int64_t side = 2 * std::int64_t{std::max<std::uint16_t>(cs, 1)};
-    const auto doubled = [side](int p) {
-        const std::int64_t held = std::clamp<std::int64_t>(p, -(1 << 28), 1 << 28);
-        return 2 * (held < 0 ? held + side / 2 - 1 : held) + 1;
-    };
-    const auto cell = [side](std::int64_t v) { return v >= 0 ? v / side : -((-v - 1) / side) - 1; };
-    const std::int64_t ax = doubled(x0), ay = doubled(y0), bx = doubled(x1), by = doubled(y1);
-    std::int64_t cx = cell(ax), cy = cell(ay);
-    const std::int64_t endX = cell(bx), endY = cell(by);
+    const std::int64_t size = std::max<std::uint16_t>(cs, 1);
+    const auto held = [](int p) { return std::clamp<std::int64_t>(p, -(1 << 28), 1 << 28); };
+    // The first pixel of index k, as the truncating division gives it.
+    const auto edge = [size](std::int64_t k) { return k >= 1 ? k * size : (k - 1) * size + 1; };
+    const std::int64_t px0 = held(x0), py0 = held(y0), px1 = held(x1), py1 = held(y1);
+    const std::int64_t ax = 2 * px0 + 1, ay = 2 * py0 + 1, bx = 2 * px1 + 1, by = 2 * py1 + 1;
+    std::int64_t cx = px0 / size, cy = py0 / size;
+    const std::int64_t endX = px1 / size, endY = py1 / size;
     const std::int64_t dx = std::llabs(bx - ax), dy = std::llabs(by - ay);
     const int sx = bx < ax ? -1 : 1;
     const int sy = by < ay ? -1 : 1;
-    // Distance from the start to the next column and row edge the segment meets.
-    std::int64_t toColumn = sx > 0 ? (cx + 1) * side - ax : ax - cx * side;
-    std::int64_t toRow = sy > 0 ? (cy + 1) * side - ay : ay - cy * side;
+    // Distance from the start to the edge by which the segment leaves index
+    // c, going in direction s.
+    const auto toEdge = [&edge](std::int64_t c, int s, std::int64_t from) {
+        return s > 0 ? 2 * edge(c + 1) - from : from - 2 * edge(c);
+    };
     visit(static_cast<int>(cx), static_cast<int>(cy));
     while (cx != endX || cy != endY) {
         // toColumn / dx <= toRow / dy: the column edge comes first (or with the row's).
-        const bool column = cy == endY || (cx != endX && toColumn * dy <= toRow * dx);
+        const bool column =
+            cy == endY || (cx != endX && toEdge(cx, sx, ax) * dy <= toEdge(cy, sy, ay) * dx);
         if (column) {
             cx += sx;
-            toColumn += side;
         } else {
             cy += sy;
-            toRow += side;
         }
         visit(static_cast<int>(cx), static_cast<int>(cy));
     }

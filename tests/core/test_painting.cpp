@@ -175,25 +175,28 @@ TEST(GridLine, EveryLineIsAConnectedRunOfTheCellsItCrosses) {
 
 // With larger cells the segment runs between the pointer's pixels, not the
 // cells' centres: exactly the cells it crosses, whatever the pixels within
-// their cells, also a cell's width or more left of or above the image.
+// their cells. The cells are those of the pointer's truncating division, so
+// index 0 reaches from -(cs - 1) to cs - 1; a segment that crosses into the
+// image from left of or above it walks over those edges as they are.
 TEST(GridLine, TheCellsBetweenTwoPixelsAreThoseTheSegmentCrosses) {
-    constexpr int cs = 20;
     // Whether the segment between the pixels' centres meets the square of cell
     // (ci, ri), closed or only its inside.
-    const auto meets = [](int x0, int y0, int x1, int y1, int ci, int ri, bool inside) {
+    const auto meets = [](int cs, int x0, int y0, int x1, int y1, int ci, int ri, bool inside) {
+        const auto edge = [cs](int k) { return k >= 1 ? k * cs : (k - 1) * cs + 1; };
         double t0 = 0, t1 = 1;
         const double p[2] = {x0 + 0.5, y0 + 0.5};
         const double d[2] = {x1 - x0 + 0.0, y1 - y0 + 0.0};
-        const double lo[2] = {ci * cs + 0.0, ri * cs + 0.0};
+        const double lo[2] = {edge(ci) + 0.0, edge(ri) + 0.0};
+        const double hi[2] = {edge(ci + 1) + 0.0, edge(ri + 1) + 0.0};
         for (int a = 0; a < 2; ++a) {
             if (d[a] == 0) {
-                if (p[a] < lo[a] || p[a] > lo[a] + cs) {
+                if (p[a] < lo[a] || p[a] > hi[a]) {
                     return false;
                 }
                 continue;
             }
             double ta = (lo[a] - p[a]) / d[a];
-            double tb = (lo[a] + cs - p[a]) / d[a];
+            double tb = (hi[a] - p[a]) / d[a];
             if (ta > tb) {
                 std::swap(ta, tb);
             }
@@ -203,33 +206,40 @@ TEST(GridLine, TheCellsBetweenTwoPixelsAreThoseTheSegmentCrosses) {
         return inside ? t0 < t1 - 1e-9 : t0 <= t1 + 1e-9;
     };
     std::mt19937 rng(2026);
-    for (int n = 0; n < 3000; ++n) {
-        const int x0 = static_cast<int>(rng() % 200), y0 = static_cast<int>(rng() % 200);
-        const int x1 = static_cast<int>(rng() % 200), y1 = static_cast<int>(rng() % 200);
-        const Cells cells = Walk(x0, y0, x1, y1, cs);
-        const std::string line = std::to_string(x0) + "," + std::to_string(y0) + " to " +
-                                 std::to_string(x1) + "," + std::to_string(y1);
-        ASSERT_EQ(cells.front(), std::make_pair(x0 / cs, y0 / cs)) << line;
-        ASSERT_EQ(cells.back(), std::make_pair(x1 / cs, y1 / cs)) << line;
-        const std::set<std::pair<int, int>> visited(cells.begin(), cells.end());
-        ASSERT_EQ(visited.size(), cells.size()) << line;
-        for (std::size_t i = 1; i < cells.size(); ++i) {
-            ASSERT_EQ(std::abs(cells[i].first - cells[i - 1].first) +
-                          std::abs(cells[i].second - cells[i - 1].second),
-                      1)
-                << line;
-        }
-        for (int ci = 0; ci < 10; ++ci) {
-            for (int ri = 0; ri < 10; ++ri) {
-                const bool walked = visited.count({ci, ri}) != 0;
-                if (walked) {
-                    ASSERT_TRUE(meets(x0, y0, x1, y1, ci, ri, false)) << line << ": " << ci;
-                } else {
-                    ASSERT_FALSE(meets(x0, y0, x1, y1, ci, ri, true)) << line << ": " << ci;
+    for (const int cs : {1, 2, 20, 37}) {
+        // Pixels from three cells left of and above the image to eight cells in.
+        const auto pixel = [&] { return static_cast<int>(rng() % (11 * cs)) - 3 * cs; };
+        for (int n = 0; n < 1500; ++n) {
+            const int x0 = pixel(), y0 = pixel(), x1 = pixel(), y1 = pixel();
+            const Cells cells = Walk(x0, y0, x1, y1, static_cast<std::uint16_t>(cs));
+            const std::string line = "cs " + std::to_string(cs) + ": " + std::to_string(x0) + "," +
+                                     std::to_string(y0) + " to " + std::to_string(x1) + "," +
+                                     std::to_string(y1);
+            ASSERT_EQ(cells.front(), std::make_pair(x0 / cs, y0 / cs)) << line;
+            ASSERT_EQ(cells.back(), std::make_pair(x1 / cs, y1 / cs)) << line;
+            const std::set<std::pair<int, int>> visited(cells.begin(), cells.end());
+            ASSERT_EQ(visited.size(), cells.size()) << line;
+            for (std::size_t i = 1; i < cells.size(); ++i) {
+                ASSERT_EQ(std::abs(cells[i].first - cells[i - 1].first) +
+                              std::abs(cells[i].second - cells[i - 1].second),
+                          1)
+                    << line;
+            }
+            for (int ci = -4; ci < 9; ++ci) {
+                for (int ri = -4; ri < 9; ++ri) {
+                    const bool walked = visited.count({ci, ri}) != 0;
+                    if (walked) {
+                        ASSERT_TRUE(meets(cs, x0, y0, x1, y1, ci, ri, false))
+                            << line << ": " << ci << "," << ri;
+                    } else {
+                        ASSERT_FALSE(meets(cs, x0, y0, x1, y1, ci, ri, true))
+                            << line << ": " << ci << "," << ri;
+                    }
                 }
             }
         }
     }
+    constexpr int cs = 20;
     // Pixels in one column of cells, yet not on one line of centres: the
     // segment from the top left of cell (0, 0) to the bottom of cell (2, 1)
     // stays in row 0 through column 2.
@@ -238,6 +248,11 @@ TEST(GridLine, TheCellsBetweenTwoPixelsAreThoseTheSegmentCrosses) {
     // pointer's cell does; one a cell further as column -1.
     EXPECT_EQ(Walk(-5, 10, 25, 10, cs), (Cells{{0, 0}, {1, 0}}));
     EXPECT_EQ(Walk(-25, 10, 5, 10, cs), (Cells{{-1, 0}, {0, 0}}));
+    // From left of the image up into it: the pointer reaches column 1 (pixel
+    // 20) at row 2, and column 2 (pixel 40) at row 0.
+    EXPECT_EQ(Walk(-25, 150, 50, -5, cs),
+              (Cells{{-1, 7}, {-1, 6}, {0, 6}, {0, 5}, {0, 4}, {0, 3}, {0, 2}, {1, 2}, {1, 1},
+                     {1, 0}, {2, 0}}));
 }
 
 TEST_F(PaintingTest, LinePaintsEveryCellBetweenTwoReportsOnce) {
