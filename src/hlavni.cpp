@@ -178,7 +178,7 @@ QWidget* TForm1::Builder::MakeControl(const LayoutRow& row) {
         m->setPlainText(text);
         control = m;
     } else if (row.kind == u"Button") {
-        control = new QPushButton(text, parent);
+        control = new TButton(text, parent);
     } else {
         qFatal("%s in the window's layout is of no known kind", qPrintable(row.name));
     }
@@ -298,7 +298,7 @@ void TForm1::BuildMenu() {
     auto* edit = menuBar()->addMenu(QString::fromUtf8("Úpravy"));
     edit->setObjectName(QStringLiteral("Upravy1"));
     Zpet1 = MenuItem(edit, QString::fromUtf8("&Zpět"), "Zpet1", {Qt::CTRL | Qt::Key_Z});
-    Znovu1 = MenuItem(edit, QStringLiteral("&Znovu"), "Znovu1",
+    Znovu1 = MenuItem(edit, QStringLiteral("Zno&vu"), "Znovu1",
                       {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z});
 
     // The shortcuts act anywhere in the window; undo and redo leave a text
@@ -425,15 +425,29 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     // In a text field with the keyboard, undo and redo are the field's own,
     // as in every program: the keys reach the field instead of the window's
     // menu, and each field undoes and redoes by the same keys, whichever of
-    // them the platform's fields know.
+    // them the platform's fields know. The size fields' changes are steps of
+    // the map's history, so there the keys undo and redo the map's steps.
     if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
         watched == QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) {
         const EditKey key = EditKeyOf(static_cast<QKeyEvent*>(event));
         const bool press = event->type() == QEvent::KeyPress;
+        if (key != EditKey::None && (watched == ComboX || watched == ComboY)) {
+            event->accept();
+            if (press) {
+                Guard([&] { UndoOrRedo(key == EditKey::Undo); });
+            }
+            return press;
+        }
         if (key != EditKey::None && UndoRedoInTextField(watched, key, press)) {
             event->accept();
             return press;
         }
+    }
+    // A stroke ends where the map can no longer see its release: a dialog
+    // took the pointer, or the window lost the focus.
+    if (watched == this && MouseHeld &&
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate)) {
+        Guard([this] { EndStroke(); });
     }
     if (watched == Client && event->type() == QEvent::Resize) {
         const int w = Client->width();
@@ -938,6 +952,10 @@ void TForm1::ImMouseMove(int x, int y) {
 }
 
 void TForm1::ImMouseUp(int, int) {
+    EndStroke();
+}
+
+void TForm1::EndStroke() {
     MouseHeld = false;
     strokePixel_.reset();
     history_.EndStroke();

@@ -118,6 +118,9 @@ private:
     // and draws them.
     void PaintLine(kv::PointerPixel from, kv::PointerPixel to);
     void DrawPaintedCells(const std::vector<kv::CellToDraw>& cells);
+    // The button is up, or its release will not reach the map: the stroke
+    // is one step of the history, and the next press starts another.
+    void EndStroke();
     struct PaintTexts;
     PaintTexts CurrentPaintTexts() const;
     void LimitSizeField(kv::SizeField which);

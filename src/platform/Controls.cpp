@@ -132,6 +132,15 @@ void TImage::mouseReleaseEvent(QMouseEvent* event) {
     emit MouseUp(PixelOf(event->position().x()), PixelOf(event->position().y()));
 }
 
+void TButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     // The old fields neither completed typed text from their list nor
@@ -244,6 +253,10 @@ void TStatusBar::resizeEvent(QResizeEvent*) {
     panel(0)->setGeometry(0, 2, 40, h - 2);
     panel(1)->setGeometry(42, 2, 80, h - 2);
     panel(2)->setGeometry(124, 2, std::max(0, width() - 124), h - 2);
+}
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    setTabChangesFocus(true);
 }
 
 void TMemo::insertFromMimeData(const QMimeData* source) {

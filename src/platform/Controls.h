@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <vector>
 
 class QLabel;
@@ -84,17 +85,27 @@ private:
     std::vector<QLabel*> panels_;
 };
 
-// The comment memo takes plain text only. Qt 6.4's text control reads the
-// first format of what is pasted without looking whether there is one, and an
-// X clipboard that nobody owns (a fresh session, or its owner has quit) has
-// none: Ctrl+V, Shift+Insert or a middle click would crash it. Only text
-// reaches it, always with a format.
+// The comment memo takes plain text only, and Tab and Shift+Tab move the
+// focus on, as in the old memo: a tab is never typed into the description. Qt 6.4's text control
+// reads the first format of what is pasted without looking whether there is one, and an X clipboard
+// that nobody owns (a fresh session, or its owner has quit) has none: Ctrl+V, Shift+Insert or a
+// middle click would crash it. Only text reaches it, always with a format.
 class TMemo : public QPlainTextEdit {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit TMemo(QWidget* parent);
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+};
+
+// A push button as the old ones behaved: with the focus, Return or Enter
+// presses it, as Space does. Qt's buttons outside a dialog take neither.
+class TButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // An editable drop-down field as the old ones behaved: its list position

@@ -250,9 +250,17 @@ TEST(GridLine, TheCellsBetweenTwoPixelsAreThoseTheSegmentCrosses) {
     EXPECT_EQ(Walk(-25, 10, 5, 10, cs), (Cells{{-1, 0}, {0, 0}}));
     // From left of the image up into it: the pointer reaches column 1 (pixel
     // 20) at row 2, and column 2 (pixel 40) at row 0.
-    EXPECT_EQ(Walk(-25, 150, 50, -5, cs),
-              (Cells{{-1, 7}, {-1, 6}, {0, 6}, {0, 5}, {0, 4}, {0, 3}, {0, 2}, {1, 2}, {1, 1},
-                     {1, 0}, {2, 0}}));
+    EXPECT_EQ(Walk(-25, 150, 50, -5, cs), (Cells{{-1, 7},
+                                                 {-1, 6},
+                                                 {0, 6},
+                                                 {0, 5},
+                                                 {0, 4},
+                                                 {0, 3},
+                                                 {0, 2},
+                                                 {1, 2},
+                                                 {1, 1},
+                                                 {1, 0},
+                                                 {2, 0}}));
 }
 
 TEST_F(PaintingTest, LinePaintsEveryCellBetweenTwoReportsOnce) {

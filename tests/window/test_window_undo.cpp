@@ -99,7 +99,7 @@ TEST_F(WindowTest, EditMenuFollowsTheFileMenu) {
     ASSERT_NE(menus[1]->menu(), nullptr);
     EXPECT_EQ(menus[1]->menu()->actions(), (QList<QAction*>{form->Zpet1, form->Znovu1}));
     EXPECT_EQ(form->Zpet1->text(), QString::fromUtf8("&Zpět"));
-    EXPECT_EQ(form->Znovu1->text(), QStringLiteral("&Znovu"));
+    EXPECT_EQ(form->Znovu1->text(), QStringLiteral("Zno&vu"));
     EXPECT_EQ(form->Zpet1->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Z)});
     EXPECT_EQ(form->Znovu1->shortcuts(),
               (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y),
