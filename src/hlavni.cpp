@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
 #include <limits>
@@ -623,12 +622,6 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-// Texts larger than these take Qt's fields and memo seconds to lay out (a
-// long unbroken word in the wrapping memo costs time by its square); such a
-// map is refused with a message instead of freezing the editor.
-constexpr std::size_t MaxShownFieldBytes = 512 * 1024;
-constexpr std::size_t MaxShownDescription = 32 * 1024; // characters, a line end counting one
-
 void CheckShowable(const MapFields& f) {
     const std::pair<const char*, const std::string*> texts[] = {
         {"name", &f.name},   {"width", &f.width},   {"height", &f.height}, {"speed", &f.speed},
@@ -833,32 +826,25 @@ void TForm1::AfterMapEdit() {
     setWindowModified(saved_.Differs(EditedFields(), MapGrid));
 }
 
-TextLines TForm1::MemoLines() const {
-    // Lay the text out as the memo shows it, whether or not it has been
-    // shown or is scrolled: each displayed line is one line.
+MemoLayout TForm1::MemoShownLayout() const {
+    // Laid out as the memo shows it, whether or not it has been shown.
     const QTextDocument* doc = Memo1->document();
-    const qreal width = Memo1->contentsRect().width() - 2 * doc->documentMargin();
-    QTextOption option = doc->defaultTextOption();
-    option.setWrapMode(Memo1->wordWrapMode());
+    MemoLayout memo{Memo1->font(), Memo1->contentsRect().width() - 2 * doc->documentMargin(),
+                    doc->defaultTextOption()};
+    memo.option.setWrapMode(Memo1->wordWrapMode());
+    return memo;
+}
+
+TextLines TForm1::MemoLines() const {
+    const MemoLayout memo = MemoShownLayout();
     TextLines lines;
     // The blocks' own texts: the memo's plain text would turn no-break spaces
-    // into spaces.
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        const QString para = block.text();
-        if (para.isEmpty()) {
-            if (block.next().isValid()) {
-                lines.push_back({}); // a final empty line is not listed
-            }
-            continue;
+    // into spaces. Each displayed line is one line; a final empty line is not
+    // listed.
+    for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next()) {
+        if (!block.text().isEmpty() || block.next().isValid()) {
+            AppendShownLines(lines, block.text(), memo);
         }
-        QTextLayout layout(para, Memo1->font());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max<qreal>(width, 1));
-            lines.push_back(MemoLineBytes(para.mid(line.textStart(), line.textLength())));
-        }
-        layout.endLayout();
     }
     return lines;
 }

@@ -50,6 +50,8 @@ public:
 
     // The description as the memo shows it: one entry per displayed line.
     kv::TextLines MemoLines() const;
+    // What decides where the memo breaks its lines.
+    MemoLayout MemoShownLayout() const;
 
     const QImage& surface() const { return surface_; }
 

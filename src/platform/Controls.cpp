@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -299,23 +298,4 @@ QStyle* NarrowArrowStyle() {
         return s;
     }();
     return style;
-}
-
-// The old bitmap font gave each label of the stored layout just the room its
-// text needs. Measured, Liberation Sans Narrow at 11 pixels keeps every such
-// text inside its stored box with a pixel to spare and its line within the
-// boxes' 13 pixels, at about the old font's capital height; wider sans serifs
-// overrun "Rychlost:" or "Limit:" at that height. One fixed family, the same
-// on every machine, and pixels, not points, so that the screen's resolution
-// changes nothing. Where it is missing, the system's sans serif stands in at
-// that size and the labels grow to their texts.
-QFont WindowFont() {
-    const QString family = QStringLiteral("Liberation Sans Narrow");
-    QFont font(family);
-    if (!QFontDatabase::hasFamily(family)) {
-        font = QFont(QStringLiteral("Sans Serif"));
-        font.setStyleHint(QFont::SansSerif);
-    }
-    font.setPixelSize(11);
-    return font;
 }

@@ -1,7 +1,9 @@
 // Stand-ins for the old platform's controls: panels, pictures, the map image,
-// the status bar and the comment memo, and the window's font and the narrow
-// drop-down arrow its fields need.
+// the status bar, the comment memo and the push button, and the narrow
+// drop-down arrow the fields need (the window's font is in MemoText.h).
 #pragma once
+
+#include "platform/MemoText.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -137,8 +139,3 @@ private:
 // arrow button leaves the text the room the old fields gave it. One style,
 // owned by the application, serves every field.
 QStyle* NarrowArrowStyle();
-
-// The window's font: Liberation Sans Narrow at 11 pixels, the size at which
-// every label fits its stored box; the system's sans serif at that size where
-// it is missing.
-QFont WindowFont();

@@ -22,39 +22,6 @@ void SetFieldText(QLineEdit* field, const std::string& text) {
     field->setText(FromCp1250(text));
 }
 
-namespace {
-// LF, VT, FF and CR: the memo's layout breaks a line at each of them.
-bool BreaksLine(char16_t c) {
-    return c >= 0x0A && c <= 0x0D;
-}
-// Their control pictures, U+240A to U+240D.
-constexpr char16_t PictureBase = 0x2400;
-} // namespace
-
-QString MemoLineText(std::string_view line) {
-    QString text = FromCp1250(line);
-    for (QChar& c : text) {
-        if (BreaksLine(c.unicode())) {
-            c = QChar(static_cast<char16_t>(PictureBase + c.unicode()));
-        }
-    }
-    return text;
-}
-
-std::string MemoLineBytes(const QString& text) {
-    std::string bytes;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        if (c >= PictureBase && BreaksLine(static_cast<char16_t>(c - PictureBase))) {
-            bytes += ToCp1250(text.sliced(from, i - from));
-            bytes += static_cast<char>(c - PictureBase);
-            from = i + 1;
-        }
-    }
-    return bytes + ToCp1250(text.sliced(from));
-}
-
 std::string FileSystemPath(const QString& name) {
     const QByteArray encoded = QFile::encodeName(name);
     if (!name.contains(QChar::ReplacementCharacter)) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <sys/mman.h>
 #include <vector>
@@ -362,6 +363,19 @@ void MapRenderer::DrawCells(const Grid& grid, int columns, int rows, std::uint16
                 }
             }
         }
+    }
+}
+
+void DrawStartMap(MapRenderer& renderer, std::uint16_t cs) {
+    struct Start {
+        Grid grid;
+    };
+    const auto start = std::make_unique<Start>();
+    ClearMap(start->grid);
+    constexpr std::uint16_t StartCellSize = 20;
+    renderer.DrawCells(start->grid, 10, 10, StartCellSize);
+    if (cs != StartCellSize) {
+        renderer.DrawCells(start->grid, 10, 10, cs);
     }
 }
 

@@ -121,4 +121,10 @@ private:
     Cache* cache_;
 };
 
+// What the editor's surface holds when a map is opened after start-up with the
+// zoom set to cs: the start-up's 10 x 10 map of grass at cell size 20, drawn
+// again at cs by the zoom's redraw. A cell of a kind that is never drawn shows
+// this, or white beyond it.
+void DrawStartMap(MapRenderer& renderer, std::uint16_t cs);
+
 } // namespace kv

@@ -64,13 +64,19 @@ TEST_F(KvmapTest, RenderMatchesTheRenderersPixels) {
             Kvmap("render '" + file + "' -o '" + png + "' --zoom " + std::to_string(cs));
         ASSERT_EQ(run.status, 0) << run.out;
 
-        // What the editor would show after opening the file.
+        // What the editor would show after opening the file: it started with
+        // 10 x 10 cells of grass drawn at 20, the zoom redrew them at cs, then
+        // the map was drawn over them; the cell of kind 9 shows that grass.
         auto opened = std::make_unique<Map>();
         kv::LoadMapFile(file, opened->grid, opened->fields);
+        auto grass = std::make_unique<Map>();
+        kv::ClearMap(grass->grid);
         QImage expected = kv::MakeSurface(10 * cs, 10 * cs);
         kv::MapRenderer renderer(expected);
-        ASSERT_EQ(renderer.RedrawMap(opened->grid, *kv::MapSizeFromTexts("10", "10"),
-                                     static_cast<std::uint16_t>(cs)),
+        const kv::MapSize tenByTen = *kv::MapSizeFromTexts("10", "10");
+        renderer.RedrawMap(grass->grid, tenByTen, 20);
+        renderer.RedrawMap(grass->grid, tenByTen, static_cast<std::uint16_t>(cs));
+        ASSERT_EQ(renderer.RedrawMap(opened->grid, tenByTen, static_cast<std::uint16_t>(cs)),
                   QSize(10 * cs, 10 * cs));
 
         const QImage image(QString::fromStdString(png));

@@ -38,6 +38,12 @@ struct Case {
     std::string expected;
 };
 
+// A case is named by what it shows, in test names too: its raw bytes would
+// name it by its pointers, which change between the listing and the run.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
+
 const Case Cases[] = {
     {"equal", {}, ""},
     {"equal as opened though the bytes differ",

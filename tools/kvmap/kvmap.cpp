@@ -8,10 +8,12 @@
 #include "mapfile/MapFile.h"
 #include "model/Errors.h"
 #include "platform/Cp1250.h"
+#include "platform/MemoText.h"
 #include "view/Renderer.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <atomic>
@@ -45,10 +47,14 @@ constexpr Command Commands[] = {
      "kvmap render MAP -o IMAGE.png [--zoom N]\n"
      "       kvmap render MAP... -o DIR/ [--zoom N]\n",
      "Draws each map as the editor shows it after opening the file, into a PNG\n"
-     "image; --zoom is the cell size in pixels (1 to 65535, default 20). With\n"
-     "more than one map, or an -o that ends in \"/\" or names a folder, each map\n"
-     "MAP.xml becomes DIR/MAP.png (the folder is made if missing), drawn on all\n"
-     "the machine's cores; a map that fails is named and the others still drawn.\n"},
+     "image; --zoom is the cell size in pixels (1 to 65535, default 20), as if\n"
+     "set in the editor before the map was opened. A cell of a kind the editor\n"
+     "does not draw shows what its square held: the start-up map's grass (10 x 10\n"
+     "cells at size 20, and again at N), white beyond it.\n"
+     "With more than one map, or an -o that ends in \"/\" or names a folder, each\n"
+     "map MAP.xml becomes DIR/MAP.png (the folder is made if missing), drawn on\n"
+     "all the machine's cores; a map that fails is named and the others still\n"
+     "drawn.\n"},
     {"check", "kvmap check MAP...\n",
      "Lists, one line each, what the editor would ignore, cut, drop or refuse in\n"
      "each file: the first 100 findings, then how many more there are. Exit\n"
@@ -56,7 +62,12 @@ constexpr Command Commands[] = {
     {"normalize", "kvmap normalize MAP -o OUT\n",
      "Opens the map as the editor does and saves it as the editor does: OUT is\n"
      "the file a save in the editor would give, written whole or not at all.\n"
-     "Properties the file lacks take a new map's values.\n"},
+     "Properties the file lacks take a new map's values. Description lines\n"
+     "longer than the comment box are wrapped as the box shows them, in the\n"
+     "window's font (Liberation Sans Narrow, 11 pixels) with the fonts' settings\n"
+     "of a fresh session; a desktop whose font settings change the glyphs' widths\n"
+     "may wrap the editor's box elsewhere. A description longer than the editor\n"
+     "shows (32,768 characters) keeps its lines: the editor would not open it.\n"},
     {"export", "kvmap export MAP -o OUT.json | OUT.tmx\n",
      "Opens the map as the editor does and writes what its file holds in the\n"
      "form the extension names:\n"
@@ -277,10 +288,12 @@ std::string RenderPng(const std::string& file, std::uint16_t cs) {
                             std::to_string(px[1]) + " pixels, more than " +
                             std::to_string(MaxImageSide) + " a side; use a smaller --zoom");
     }
-    // A fresh white surface exactly the size of the editor's view of it.
+    // A white surface exactly the size of the editor's view of it, holding
+    // what the editor's held before the map was opened.
     QImage surface = kv::MakeSurface(static_cast<int>(px[0]), static_cast<int>(px[1]));
     {
         kv::MapRenderer renderer(surface);
+        kv::DrawStartMap(renderer, cs);
         renderer.RedrawMap(map->grid, *size, cs);
     }
     return kvmap::EncodePng(surface);
@@ -389,8 +402,50 @@ int Check(const Args& args) {
     return status;
 }
 
+// Laying text out needs Qt's fonts, which come with a GUI application: made
+// only when a description has text to lay out, on the offscreen platform,
+// whatever display there is.
+class FontsForLayout {
+public:
+    void Need() {
+        if (!app_) {
+            // Qt's notice that it found no session's runtime folder, which it
+            // needs for nothing here, is no message of kvmap's.
+            previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                                  const QString& text) {
+                if (!text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+                    previous_(type, context, text);
+                }
+            });
+            app_.emplace(argc_, argv_);
+        }
+    }
+
+private:
+    int argc_ = 3;
+    char name_[6] = "kvmap", option_[10] = "-platform", platform_[10] = "offscreen";
+    char* argv_[4] = {name_, option_, platform_, nullptr};
+    std::optional<QGuiApplication> app_;
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
 int Normalize(const Args& args) {
-    return Convert(args, Open, SaveMap);
+    FontsForLayout fonts;
+    const auto open = [&fonts](const std::string& file) {
+        auto map = Open(file);
+        // The comment box wraps long lines at its width, and the editor saves
+        // each line it shows. A description the editor would refuse to show
+        // keeps its lines.
+        kv::TextLines& description = map->fields.description;
+        const bool text = std::any_of(description.begin(), description.end(),
+                                      [](std::string_view line) { return !line.empty(); });
+        if (text && description.bytes() + description.size() <= kv::MaxShownDescription) {
+            fonts.Need();
+            description = ShownDescription(description, StoredMemoLayout());
+        }
+        return map;
+    };
+    return Convert(args, open, SaveMap);
 }
 
 // Export and import pick the other form by its file's extension, so that
