@@ -214,6 +214,37 @@ def scenario_command_line(x: XServer, ed: Editor, want):
     check(rc == 0, f"the editor ended with status {rc}")
 
 
+def scenario_wrapped_description(x: XServer, ed: Editor, workdir: str, kvmap: str,
+                                 source: str):
+    """A map whose description lines are longer than the comment box, saved
+    by the editor under a real X server, gives the bytes `kvmap normalize`
+    writes: the long lines wrapped as the box shows them."""
+    saved = os.path.join(workdir, "wrapped-saved.xml")
+    ed.file_dialog("ctrl+s", "Uložit mapu", saved)
+    wait_until("the map with long description lines to be saved",
+               lambda: os.path.exists(saved))
+    normalized = os.path.join(workdir, "wrapped-normalized.xml")
+    subprocess.run([kvmap, "normalize", source, "-o", normalized], check=True, timeout=60)
+    with open(normalized, "rb") as f:
+        want = f.read()
+    check(want.count(b"\r\n") > 40, "kvmap normalize wrapped no line")
+    expect_bytes(saved, want)
+    x.focus(ed.window)
+    x.key("Escape")
+    rc = ed.program.wait_exit()
+    check(rc == 0, f"the editor ended with status {rc}")
+
+
+# Description lines longer than the comment box: words, one unbroken word, and
+# tabs and no-break spaces among words.
+LONG_DESCRIPTION = b"\r\n".join([
+    "Krátký řádek".encode("cp1250"),
+    "Beruška a chrobák šli spolu do lesa, kde potkali vosičku a komára. " .encode("cp1250") * 4,
+    b"x" * 300,
+    "tab\there\u00a0and there, ".encode("cp1250") * 8,
+])
+
+
 def main() -> int:
     if len(sys.argv) < 3:
         print(__doc__, file=sys.stderr)
@@ -228,6 +259,12 @@ def main() -> int:
         ed.close()
         ed = Editor(server, editor, workdir, os.path.join(workdir, "map.xml"))
         scenario_command_line(server, ed, want)
+        ed.close()
+        wrapped = os.path.join(workdir, "wrapped.xml")
+        with open(wrapped, "wb") as f:
+            f.write(map_file(3, 2, {}, LONG_DESCRIPTION))
+        ed = Editor(server, editor, workdir, wrapped)
+        scenario_wrapped_description(server, ed, workdir, kvmap, wrapped)
         print("e2e: passed")
         return 0
     except Exception as e:  # noqa: BLE001 - every failure is reported the same way
