@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -52,6 +53,12 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 // marker put in, or left out.
 inline QString Caption(const QWidget& window) {
     return window.windowHandle() != nullptr ? window.windowHandle()->title() : QString();
+}
+
+// A file's bytes; none when it cannot be read.
+inline QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Lets events run until `done` holds, for at most two seconds.

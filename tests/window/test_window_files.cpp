@@ -36,11 +36,6 @@ void AnswerFileDialog(const QString& path, QString* title = nullptr, QString* fi
     });
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 TEST_F(WindowTest, SaveAsWritesTheMapAndNamesItInTheCaption) {

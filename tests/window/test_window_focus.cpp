@@ -101,9 +101,7 @@ TEST_F(WindowTest, TabLeavesTheDescriptionAndItsOwnTabsAsTheyAre) {
     EXPECT_EQ(QApplication::focusWidget(), form->Edit2);
     EXPECT_FALSE(form->isWindowModified());
     ASSERT_TRUE(form->SaveMap(out));
-    QFile saved(out);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QByteArray bytes = saved.readAll();
+    const QByteArray bytes = ReadAll(out);
     EXPECT_TRUE(bytes.contains("<description>a\tb\r\n\tc\r\n")) << bytes.toStdString();
 }
 

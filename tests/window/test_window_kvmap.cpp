@@ -6,7 +6,6 @@
 #include "mapfile/MapFile.h"
 #include "platform/MemoText.h"
 
-#include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,11 +25,6 @@ void Kvmap(const QStringList& args) {
     ASSERT_TRUE(kvmap.waitForFinished(60000));
     EXPECT_EQ(kvmap.exitCode(), 0) << kvmap.readAllStandardError().toStdString();
     EXPECT_EQ(kvmap.readAllStandardError(), QByteArray());
-}
-
-QByteArray Slurp(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -104,8 +98,7 @@ TEST_F(WindowTest, KvmapNormalizeWrapsTheDescriptionAsASaveInTheWindowDoes) {
     ASSERT_TRUE(form->SaveMap(saved));
     const QString normalized = dir.filePath(QStringLiteral("normalized.XML"));
     Kvmap({QStringLiteral("normalize"), in, QStringLiteral("-o"), normalized});
-    const QByteArray bytes = Slurp(saved);
-    EXPECT_EQ(Slurp(normalized), bytes);
+    EXPECT_EQ(ReadAll(normalized), ReadAll(saved));
     // The long lines were wrapped: more lines than the file had.
     EXPECT_GT(form->MemoLines().size(), map->fields.description.size() + 10);
 }

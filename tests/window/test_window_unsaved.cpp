@@ -124,11 +124,6 @@ void WriteMap(const QString& path, const QByteArray& name) {
     f.write("<world>\r\n<name>" + name + "</name>\r\n<width>3</width>\r\n</world>\r\n");
 }
 
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Press and release at the centre of cell (x, y): one stroke.
 void ClickCell(TForm1& f, int x, int y) {
     const QPoint p((x - 1) * CellSize + CellSize / 2, (y - 1) * CellSize + CellSize / 2);
