@@ -6,7 +6,10 @@
 #include "model/Errors.h"
 #include "platform/Cp1250.h"
 #include "platform/Dialogs.h"
+#include "platform/EditKeys.h"
 #include "platform/FieldText.h"
+#include "platform/FileDrop.h"
+#include "platform/FormBuilder.h"
 #include "platform/FormLayout.h"
 #include "view/Renderer.h"
 
@@ -14,31 +17,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyleFactory>
 #include <QTextBlock>
 #include <QTimer>
-#include <QUrl>
-#include <limits>
 #include <sys/stat.h>
-
-// kvwindow is a static library: its resources are registered only when asked.
-// Q_INIT_RESOURCE must stand outside any namespace.
-static void InitLayoutResource() {
-    Q_INIT_RESOURCE(hlavni);
-}
 
 using namespace kv;
 
@@ -51,167 +41,6 @@ template <class F> void TForm1::Guard(F&& handler) {
 }
 
 // ---------------------------------------------------------------- the window
-
-namespace {
-
-// The stored layout, read once for every window the program makes.
-const FormLayout& StoredLayout() {
-    static const FormLayout layout = [] {
-        InitLayoutResource();
-        QFile file(QStringLiteral(":/layout/hlavni.layout.json"));
-        if (!file.open(QIODevice::ReadOnly)) {
-            qFatal("The window's layout table is missing");
-        }
-        return FormLayout(file.readAll());
-    }();
-    return layout;
-}
-
-Picture PictureNamed(const QString& name) {
-    static const std::pair<const char*, Picture> pictures[] = {
-        {"Inorm", Picture::Inorm}, {"Ibaz", Picture::Ibaz},   {"Isk", Picture::Isk},
-        {"Ized", Picture::Ized},   {"Ihmyz", Picture::Ihmyz}, {"InormA", Picture::InormA},
-        {"IbazA", Picture::IbazA}, {"IskA", Picture::IskA},
-    };
-    for (const auto& [text, picture] : pictures) {
-        if (name == QLatin1String(text)) {
-            return picture;
-        }
-    }
-    qFatal("The window's layout names no picture %s", qPrintable(name));
-}
-
-// The classic style draws a group box's frame etched, a shadow line beside a
-// light one. One style, owned by the application, serves every box.
-QStyle* EtchedFrameStyle() {
-    static QStyle* style = [] {
-        QStyle* s = QStyleFactory::create(QStringLiteral("Windows"));
-        if (s != nullptr) {
-            s->setParent(qApp);
-        }
-        return s;
-    }();
-    return style;
-}
-
-} // namespace
-
-// Makes the controls of the stored layout one at a time, by name: the
-// window's code keeps the order of making, which is the order of stacking
-// and of the focus chain. What the table says is layout; how each kind of
-// control is set up is code.
-class TForm1::Builder {
-public:
-    Builder(const FormLayout& layout, QWidget* client, const QImage* surface)
-        : layout_(layout), surface_(surface) {
-        // The form's own controls lie in its client area.
-        made_.insert(QStringLiteral("Form1"), client);
-    }
-
-    template <class T> T* Make(const char* name) {
-        auto* control = qobject_cast<T*>(MakeControl(layout_.Row(QString::fromLatin1(name))));
-        if (control == nullptr) {
-            qFatal("%s in the window's layout is no %s", name, T::staticMetaObject.className());
-        }
-        return control;
-    }
-
-    QWidget* Made(const QString& name) const {
-        QWidget* control = made_.value(name);
-        if (control == nullptr) {
-            qFatal("%s of the window's layout is not made", qPrintable(name));
-        }
-        return control;
-    }
-
-private:
-    QWidget* MakeControl(const LayoutRow& row);
-    static QComboBox* MakeCombo(QWidget* parent, const LayoutRow& row, const QString& text);
-
-    const FormLayout& layout_;
-    const QImage* surface_;
-    QHash<QString, QWidget*> made_;
-};
-
-QWidget* TForm1::Builder::MakeControl(const LayoutRow& row) {
-    QWidget* parent = Made(row.parent);
-    const QString text = row.text.value_or(QString());
-    QWidget* control = nullptr;
-    if (row.kind == u"Label") {
-        auto* l = new QLabel(text, parent);
-        l->setTextFormat(Qt::PlainText);
-        l->lower(); // beneath the fields
-        control = l;
-    } else if (row.kind == u"ComboBox") {
-        control = MakeCombo(parent, row, text);
-    } else if (row.kind == u"Edit") {
-        auto* e = new QLineEdit(parent);
-        e->setMaxLength(std::numeric_limits<int>::max());
-        e->setText(text);
-        control = e;
-    } else if (row.kind == u"Panel") {
-        control = new TPanel(parent, row.bevel);
-    } else if (row.kind == u"StatusBar") {
-        auto* bar = new TStatusBar(parent);
-        for (int i = 0; i < row.panels.size(); ++i) {
-            bar->setPanelText(i, row.panels[i]);
-        }
-        control = bar;
-    } else if (row.kind == u"Image") {
-        control = new TImage(parent, surface_);
-    } else if (row.kind == u"Picture") {
-        control = new TPicture(parent, PictureImage(PictureNamed(row.picture)), row.transparent);
-    } else if (row.kind == u"GroupBox") {
-        auto* g = new QGroupBox(text, parent);
-        // The old box's etched frame, its caption set into the top line. The
-        // application's style may draw none that shows (Fusion's faint one
-        // lies beneath the memo), so the box keeps a classic style of its own.
-        g->setStyle(EtchedFrameStyle());
-        control = g;
-    } else if (row.kind == u"Memo") {
-        auto* m = new TMemo(parent);
-        m->setFrameStyle(QFrame::NoFrame);
-        m->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m->setPlainText(text);
-        control = m;
-    } else if (row.kind == u"Button") {
-        control = new TButton(text, parent);
-    } else {
-        qFatal("%s in the window's layout is of no known kind", qPrintable(row.name));
-    }
-    control->setObjectName(row.name);
-    // A control without a rectangle is placed by the window's resize rule.
-    if (row.rect) {
-        QRect rect = *row.rect;
-        if (auto* l = qobject_cast<QLabel*>(control)) {
-            // Labels size themselves to their text, which the stand-in font
-            // may make wider than the stored width.
-            rect.setWidth(std::max(rect.width(), l->fontMetrics().horizontalAdvance(text) + 1));
-        }
-        control->setGeometry(rect);
-    }
-    if (row.hidden) {
-        control->setVisible(false);
-    }
-    if (row.onTop) {
-        control->raise();
-    }
-    made_.insert(row.name, control);
-    return control;
-}
-
-QComboBox* TForm1::Builder::MakeCombo(QWidget* parent, const LayoutRow& row, const QString& text) {
-    // The field's own behaviour (list position, wheel, which edits and picks
-    // it reports) is TComboBox's.
-    auto* c = new TComboBox(parent);
-    c->setStyle(NarrowArrowStyle());
-    c->setMaxVisibleItems(12);
-    c->addItems(row.items);
-    c->setEditText(text);
-    return c;
-}
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
@@ -243,7 +72,7 @@ void TForm1::BuildControls() {
     setCentralWidget(Client);
 
     const FormLayout& layout = StoredLayout();
-    Builder make(layout, Client, &surface_);
+    FormBuilder make(layout, Client, &surface_);
     Label8 = make.Make<QLabel>("Label8");
     Panel1 = make.Make<TPanel>("Panel1");
     Panel2 = make.Make<TPanel>("Panel2");
@@ -308,11 +137,11 @@ void TForm1::BuildMenu() {
     }
 }
 
-void TForm1::BuildStatusBar(Builder& make) {
+void TForm1::BuildStatusBar(FormBuilder& make) {
     StatusBar1 = make.Make<TStatusBar>("StatusBar1");
 }
 
-void TForm1::BuildMapArea(Builder& make) {
+void TForm1::BuildMapArea(FormBuilder& make) {
     // FormCreate sizes the image and makes the surface it shows.
     Im = make.Make<TImage>("Im");
     // A press on the map takes the keyboard from the fields, as a canvas
@@ -320,7 +149,7 @@ void TForm1::BuildMapArea(Builder& make) {
     Im->setFocusPolicy(Qt::ClickFocus);
 }
 
-void TForm1::BuildLeftColumn(Builder& make) {
+void TForm1::BuildLeftColumn(FormBuilder& make) {
     Label1 = make.Make<QLabel>("Label1");
     ComboX = make.Make<QComboBox>("ComboX");
     ComboY = make.Make<QComboBox>("ComboY");
@@ -345,7 +174,7 @@ void TForm1::BuildLeftColumn(Builder& make) {
     Memo1 = make.Make<QPlainTextEdit>("Memo1");
 }
 
-void TForm1::BuildServicePanel(Builder& make) {
+void TForm1::BuildServicePanel(FormBuilder& make) {
     // Hidden at start; a double click on the left column shows it.
     Label9 = make.Make<QLabel>("Label9");
     Label3 = make.Make<QLabel>("Label3");
@@ -356,47 +185,6 @@ void TForm1::BuildServicePanel(Builder& make) {
     IbazA = make.Make<TPicture>("IbazA");
     IskA = make.Make<TPicture>("IskA");
 }
-
-namespace {
-
-enum class EditKey { None, Undo, Redo };
-
-// The keys of the window's undo and redo.
-EditKey EditKeyOf(const QKeyEvent* key) {
-    const QKeyCombination pressed = key->keyCombination();
-    if (pressed == QKeyCombination(Qt::CTRL, Qt::Key_Z)) {
-        return EditKey::Undo;
-    }
-    if (pressed == QKeyCombination(Qt::CTRL, Qt::Key_Y) ||
-        pressed == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)) {
-        return EditKey::Redo;
-    }
-    return EditKey::None;
-}
-
-// Undoes or redoes the typing in `target` when it is a text field (a line,
-// the edit of a drop-down field, the memo); false for anything else.
-bool UndoRedoInTextField(QObject* target, EditKey key, bool act) {
-    QLineEdit* line = qobject_cast<QLineEdit*>(target);
-    if (auto* combo = qobject_cast<QComboBox*>(target)) {
-        line = combo->lineEdit();
-    }
-    if (line != nullptr) {
-        if (act) {
-            key == EditKey::Undo ? line->undo() : line->redo();
-        }
-        return true;
-    }
-    if (auto* memo = qobject_cast<QPlainTextEdit*>(target)) {
-        if (act) {
-            key == EditKey::Undo ? memo->undo() : memo->redo();
-        }
-        return true;
-    }
-    return false;
-}
-
-} // namespace
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (TakeDrop(watched, event)) {
@@ -622,25 +410,6 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-void CheckShowable(const MapFields& f) {
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"name", &f.name},   {"width", &f.width},   {"height", &f.height}, {"speed", &f.speed},
-        {"limit", &f.limit}, {"author", &f.author}, {"min", &f.min},       {"max", &f.max}};
-    for (const auto& [tag, text] : texts) {
-        if (text->size() > MaxShownFieldBytes) {
-            throw UserError("Mapu nelze zobrazit: text <" + std::string(tag) + "> ma " +
-                            std::to_string(text->size()) + " znaku, editor ukaze nejvyse " +
-                            std::to_string(MaxShownFieldBytes) + "!");
-        }
-    }
-    const std::size_t description = f.description.bytes() + f.description.size();
-    if (description > MaxShownDescription) {
-        throw UserError("Mapu nelze zobrazit: popis ma " + std::to_string(description) +
-                        " znaku, editor ukaze nejvyse " + std::to_string(MaxShownDescription) +
-                        "!");
-    }
-}
-
 } // namespace
 
 void TForm1::Otevt1Click() {
@@ -726,51 +495,14 @@ void TForm1::OpenFromCommandLine(const QString& fileName) {
     Guard([&] { LoadMap(QFileInfo(fileName).absoluteFilePath()); });
 }
 
-namespace {
-// The file a drag brings, when it brings one local file and nothing else.
-std::optional<QString> DraggedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls()) {
-        return std::nullopt;
-    }
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.constFirst().isLocalFile()) {
-        return std::nullopt;
-    }
-    return urls.constFirst().toLocalFile();
-}
-} // namespace
-
 bool TForm1::TakeDrop(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
-        return false;
-    }
-    // Anywhere on this window, also over the fields and the memo, which
-    // would take the file's name as text; not on the window's dialogs.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != this) {
-        return false;
-    }
-    // The drag enter and move events derive from the drop event.
-    auto* drop = static_cast<QDropEvent*>(event);
-    const auto file = DraggedFile(drop->mimeData());
-    if (!file || !(drop->possibleActions() & Qt::CopyAction)) {
-        return false;
-    }
-    drop->setDropAction(Qt::CopyAction);
-    drop->accept();
-    if (type == QEvent::Drop) {
-        // Not inside the drop: the question and the open's messages are
-        // modal, and the program the file came from waits for the drop to end.
-        QTimer::singleShot(0, this, [this, path = *file] {
-            Guard([&] {
-                if (MayLeaveMap()) {
-                    LoadMap(path);
-                }
-            });
+    return TakeFileDrop(this, watched, event, [this](const QString& path) {
+        Guard([&] {
+            if (MayLeaveMap()) {
+                LoadMap(path);
+            }
         });
-    }
-    return true;
+    });
 }
 
 MapFields TForm1::CurrentFields(bool withDescription) const {

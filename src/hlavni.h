@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+class FormBuilder;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -107,13 +108,12 @@ protected:
 
 private:
     // Makes the controls of the stored layout.
-    class Builder;
     void BuildControls();
     void BuildMenu();
-    void BuildStatusBar(Builder& make);
-    void BuildMapArea(Builder& make);
-    void BuildLeftColumn(Builder& make);
-    void BuildServicePanel(Builder& make);
+    void BuildStatusBar(FormBuilder& make);
+    void BuildMapArea(FormBuilder& make);
+    void BuildLeftColumn(FormBuilder& make);
+    void BuildServicePanel(FormBuilder& make);
     void BindEvents();
     void ToolClick(std::uint8_t tool);
     // Paints a stroke's cells from pixel `from` to pixel `to` (kv::PaintLine)

@@ -3,6 +3,7 @@
 // map's description alike, so that both save the same lines.
 #pragma once
 
+#include "mapfile/MapFile.h"
 #include "mapfile/TextLines.h"
 
 #include <QFont>
@@ -31,6 +32,9 @@ namespace kv {
 // window refuses a map that holds one instead of freezing.
 constexpr std::size_t MaxShownFieldBytes = 512 * 1024;
 constexpr std::size_t MaxShownDescription = 32 * 1024; // characters, a line end counting one
+
+// Throws UserError, naming the text, when the map holds one beyond these.
+void CheckShowable(const MapFields& fields);
 } // namespace kv
 
 // What decides where the memo breaks a paragraph into lines.
