@@ -2,13 +2,15 @@
 
 #include "Painting.h"
 #include "Vypocet.h"
+#include "editor/EditKeys.h"
+#include "editor/FileDrop.h"
+#include "editor/SizeTextWatch.h"
+#include "editor/UnsavedChanges.h"
 #include "mapfile/MapFile.h"
 #include "model/Errors.h"
 #include "platform/Cp1250.h"
 #include "platform/Dialogs.h"
-#include "platform/EditKeys.h"
 #include "platform/FieldText.h"
-#include "platform/FileDrop.h"
 #include "platform/FormBuilder.h"
 #include "platform/FormLayout.h"
 #include "view/Renderer.h"
@@ -47,6 +49,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     // A map file dropped anywhere on the window opens (TakeDrop).
     setAcceptDrops(true);
     BuildControls();
+    changes_ = std::make_unique<UnsavedChanges>(
+        this, [this] { return EditedFields(); }, [this] { return SaveAs(); },
+        [this] { return fileName_; });
     BindEvents();
     FormCreate();
 }
@@ -80,6 +85,9 @@ void TForm1::BuildControls() {
     BuildStatusBar(make);
     BuildMapArea(make);
     BuildLeftColumn(make);
+    // Every change of a size field's text, the program's too, so that a
+    // user's change is known with the text before it.
+    sizeTexts_ = new SizeTextWatch(ComboX, ComboY);
     BuildServicePanel(make);
     // The limit field belongs to the left column but lies on the form,
     // made last: above Label8 and the panels.
@@ -204,7 +212,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::Wheel:
-        SettleSizeFields();
+        sizeTexts_->Settle();
         break;
     default:
         break;
@@ -277,7 +285,7 @@ void TForm1::BindEvents() {
     // the user did not change there, counts as it stands.
     auto armySize = [this] {
         Guard([this] {
-            SettleSizeFields();
+            sizeTexts_->Settle();
             ComboYChange();
         });
     };
@@ -285,12 +293,6 @@ void TForm1::BindEvents() {
     connect(ComboHmyz, &QComboBox::activated, this, armySize);
     bindChange(ComboBox2, &TForm1::ComboBox2Change);
     bindChange(ComboBox3, &TForm1::ComboBox3Change);
-    // Every change of a size field's text, the program's too, so that a
-    // user's change is known with the text before it.
-    connect(ComboX->lineEdit(), &QLineEdit::textChanged, this,
-            [this] { SizeTextChanged(SizeField::Width); });
-    connect(ComboY->lineEdit(), &QLineEdit::textChanged, this,
-            [this] { SizeTextChanged(SizeField::Height); });
 
     connect(Im, &TImage::MouseDown, this,
             [this](int x, int y) { Guard([&] { ImMouseDown(x, y); }); });
@@ -320,7 +322,7 @@ void TForm1::FormCreate() {
         }
         field->setEditText(QStringLiteral("10"));
     }
-    SettleSizeFields();
+    sizeTexts_->Settle();
     UpdateUndoActions();
     ClearMap();
     Im->resize(100 * CellSize, 100 * CellSize);
@@ -328,7 +330,7 @@ void TForm1::FormCreate() {
     renderer_ = std::make_unique<MapRenderer>(surface_);
     Guard([this] { RedrawMap(); });
     // The empty map at start is no change.
-    Guard([this] { TakeSnapshot(); });
+    Guard([this] { changes_->Take(); });
 }
 
 void TForm1::SetFileName(const QString& name) {
@@ -414,7 +416,7 @@ bool Exists(const std::string& path) {
 
 void TForm1::Otevt1Click() {
     // Asked before the dialog: the map maker decides about this map first.
-    if (!MayLeaveMap()) {
+    if (!changes_->MayLeave()) {
         return;
     }
     if (const auto path = AskMapFile(this, "OpenDialog1", QString(), QFileDialog::AcceptOpen)) {
@@ -452,8 +454,8 @@ void TForm1::UndoOrRedo(bool undo) {
     }
     if (step->size) {
         // Set as the program sets a text: no change handler runs, no new step.
-        SetFieldText(SizeFieldControl(step->size->field), step->size->text);
-        SettleSizeFields();
+        SetFieldText(sizeTexts_->Field(step->size->field), step->size->text);
+        sizeTexts_->Settle();
     }
     AfterMapEdit();
     RedrawMap();
@@ -468,26 +470,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // Stays open unless the map may go; a failed save keeps it too.
     event->ignore();
     Guard([&] {
-        if (MayLeaveMap()) {
+        if (changes_->MayLeave()) {
             event->accept();
         }
     });
-}
-
-bool TForm1::MayLeaveMap() {
-    AfterMapEdit(); // a stroke still held, say
-    if (!isWindowModified()) {
-        return true;
-    }
-    switch (AskSaveChanges(this, fileName_)) {
-    case ChangesAnswer::Save:
-        return SaveAs();
-    case ChangesAnswer::Discard:
-        return true;
-    case ChangesAnswer::Stay:
-        break;
-    }
-    return false;
 }
 
 void TForm1::OpenFromCommandLine(const QString& fileName) {
@@ -498,7 +484,7 @@ void TForm1::OpenFromCommandLine(const QString& fileName) {
 bool TForm1::TakeDrop(QObject* watched, QEvent* event) {
     return TakeFileDrop(this, watched, event, [this](const QString& path) {
         Guard([&] {
-            if (MayLeaveMap()) {
+            if (changes_->MayLeave()) {
                 LoadMap(path);
             }
         });
@@ -549,13 +535,8 @@ MapFields TForm1::EditedFields() const {
     return f;
 }
 
-void TForm1::TakeSnapshot() {
-    saved_.Take(EditedFields(), MapGrid);
-    AfterMapEdit();
-}
-
 void TForm1::AfterMapEdit() {
-    setWindowModified(saved_.Differs(EditedFields(), MapGrid));
+    changes_->Update();
 }
 
 MemoLayout TForm1::MemoShownLayout() const {
@@ -588,7 +569,7 @@ bool TForm1::SaveMap(const QString& fileName) {
     }
     SaveMapFile(path, CurrentFields(), MapGrid);
     SetFileName(fileName);
-    TakeSnapshot();
+    changes_->Take();
     return true;
 }
 
@@ -615,16 +596,15 @@ void TForm1::LoadMap(const QString& fileName) {
     std::copy_n(&read->grid[0][0], GridExtent * GridExtent, &MapGrid[0][0]);
     ShowFields(fields);
     // Another map: a new history.
-    SettleSizeFields();
+    sizeTexts_->Settle();
     history_.Clear();
     UpdateUndoActions();
     if (failed) {
         // What was read matches no file: leaving it asks first.
-        saved_.Forget();
-        AfterMapEdit();
+        changes_->Forget();
         std::rethrow_exception(failed);
     }
-    TakeSnapshot();
+    changes_->Take();
     RedrawMap();
 }
 
@@ -683,49 +663,15 @@ void TForm1::EndStroke() {
 
 // ---------------------------------------------------------------- properties
 
-QComboBox* TForm1::SizeFieldControl(SizeField which) const {
-    return which == SizeField::Width ? ComboX : ComboY;
-}
-
-void TForm1::SizeTextChanged(SizeField which) {
-    // Qt reports a typed change to the handler before this, a pick from the
-    // list after: the text shown now decides whether it is news.
-    SizeTextSeen& seen = sizeSeen_[static_cast<int>(which)];
-    std::string text = FieldText(SizeFieldControl(which));
-    if (text != seen.shown) {
-        seen.previous = std::move(seen.shown);
-        seen.shown = std::move(text);
-        seen.fresh = true;
-    }
-}
-
-std::string TForm1::SizeTextBefore(SizeField which) const {
-    const SizeTextSeen& seen = sizeSeen_[static_cast<int>(which)];
-    const std::string text = FieldText(SizeFieldControl(which));
-    if (text != seen.shown) {
-        return seen.shown; // typed: not yet reported as changed
-    }
-    return seen.fresh ? seen.previous : text; // picked, or unchanged
-}
-
-void TForm1::SettleSizeFields() {
-    for (SizeField which : {SizeField::Width, SizeField::Height}) {
-        SizeTextSeen& seen = sizeSeen_[static_cast<int>(which)];
-        seen.shown = FieldText(SizeFieldControl(which));
-        seen.previous.clear();
-        seen.fresh = false;
-    }
-}
-
 void TForm1::LimitSizeField(SizeField which) {
-    QComboBox* field = SizeFieldControl(which);
-    const std::string before = SizeTextBefore(which);
+    QComboBox* field = sizeTexts_->Field(which);
+    const std::string before = sizeTexts_->Before(which);
     const std::string text = FieldText(field);
     // The user's change with its correction is one step of the history; a
     // text whose conversion fails is one as typed.
     auto record = [&](const std::string& after) {
         history_.RecordSize(which, before, after);
-        SettleSizeFields();
+        sizeTexts_->Settle();
         UpdateUndoActions();
     };
     bool tooLarge = false;

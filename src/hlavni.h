@@ -5,7 +5,6 @@
 
 #include "Painting.h"
 #include "mapfile/MapFile.h"
-#include "mapfile/MapSnapshot.h"
 #include "model/EditHistory.h"
 #include "model/MapModel.h"
 #include "platform/Controls.h"
@@ -17,6 +16,8 @@
 #include <string>
 
 class FormBuilder;
+class SizeTextWatch;
+class UnsavedChanges;
 class QAction;
 class QComboBox;
 class QGroupBox;
@@ -126,13 +127,6 @@ private:
     struct PaintTexts;
     PaintTexts CurrentPaintTexts() const;
     void LimitSizeField(kv::SizeField which);
-    QComboBox* SizeFieldControl(kv::SizeField which) const;
-    // The size field's text before the user's change that runs its handler.
-    std::string SizeTextBefore(kv::SizeField which) const;
-    void SizeTextChanged(kv::SizeField which);
-    // The size fields' texts as they are now count as seen: a change by the
-    // program is no user's change.
-    void SettleSizeFields();
     void UndoOrRedo(bool undo);
     void UpdateUndoActions();
     // The field texts, and the memo's lines unless told otherwise.
@@ -141,16 +135,11 @@ private:
     // The map as the user edits it: the field texts and the memo's
     // paragraphs as typed.
     kv::MapFields EditedFields() const;
-    // The map as it is now becomes the one last opened or saved.
-    void TakeSnapshot();
     // Recomputes whether the map differs from the one last opened or saved,
     // and shows it in the caption.
     void AfterMapEdit();
     // Save As through its dialog; true when the map was written.
     bool SaveAs();
-    // Whether the map may give way (to another or to the program's end):
-    // when it has not changed, or the user saved it or chose to discard it.
-    bool MayLeaveMap();
     // A drop of one local file: opened once the drop has ended.
     bool TakeDrop(QObject* watched, QEvent* event);
     // Runs a handler; an error it raises ends it and reaches the error
@@ -159,17 +148,11 @@ private:
 
     QImage surface_;
     QString fileName_; // the map's name as the caption shows it
-    kv::MapSnapshot saved_;
+    std::unique_ptr<UnsavedChanges> changes_;
     std::unique_ptr<kv::MapRenderer> renderer_;
     kv::EditHistory history_;
     // The pixel of the stroke's last pointer report, while a button is held.
     std::optional<kv::PointerPixel> strokePixel_;
-    // What the window last saw of each size field (width, height): its text,
-    // and while `fresh`, the text before its latest change.
-    struct SizeTextSeen {
-        std::string shown;
-        std::string previous;
-        bool fresh = false;
-    };
-    SizeTextSeen sizeSeen_[2];
+    // Where a user's change of a size field starts from; owned by the width field.
+    SizeTextWatch* sizeTexts_ = nullptr;
 };

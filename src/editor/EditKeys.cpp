@@ -1,4 +1,4 @@
-#include "platform/EditKeys.h"
+#include "editor/EditKeys.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

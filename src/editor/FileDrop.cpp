@@ -1,4 +1,4 @@
-#include "platform/FileDrop.h"
+#include "editor/FileDrop.h"
 
 #include <QDropEvent>
 #include <QMimeData>

@@ -1,0 +1,46 @@
+#include "editor/SizeTextWatch.h"
+
+#include "platform/FieldText.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+using kv::SizeField;
+
+SizeTextWatch::SizeTextWatch(QComboBox* width, QComboBox* height)
+    : QObject(width), fields_{width, height} {
+    for (SizeField which : {SizeField::Width, SizeField::Height}) {
+        connect(Field(which)->lineEdit(), &QLineEdit::textChanged, this,
+                [this, which] { Changed(which); });
+    }
+    Settle();
+}
+
+void SizeTextWatch::Changed(SizeField which) {
+    // The text shown now decides whether the change is news.
+    Seen& seen = seen_[Index(which)];
+    std::string text = FieldText(Field(which));
+    if (text != seen.shown) {
+        seen.previous = std::move(seen.shown);
+        seen.shown = std::move(text);
+        seen.fresh = true;
+    }
+}
+
+std::string SizeTextWatch::Before(SizeField which) const {
+    const Seen& seen = seen_[Index(which)];
+    const std::string text = FieldText(Field(which));
+    if (text != seen.shown) {
+        return seen.shown; // typed: not yet reported as changed
+    }
+    return seen.fresh ? seen.previous : text; // picked, or unchanged
+}
+
+void SizeTextWatch::Settle() {
+    for (SizeField which : {SizeField::Width, SizeField::Height}) {
+        Seen& seen = seen_[Index(which)];
+        seen.shown = FieldText(Field(which));
+        seen.previous.clear();
+        seen.fresh = false;
+    }
+}
