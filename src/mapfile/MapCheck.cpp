@@ -61,7 +61,7 @@ bool IsBlank(std::string_view text) {
 
 // A short, printable excerpt of file bytes for a message: the first 40 bytes
 // between `open` and `close`, then "..." when there were more.
-std::string Excerpt(std::string_view text, char open, char close) {
+std::string Enclosed(std::string_view text, char open, char close) {
     constexpr std::size_t Max = 40;
     std::string out(1, open);
     AppendEscaped(out, text.substr(0, Max));
@@ -73,10 +73,10 @@ std::string Excerpt(std::string_view text, char open, char close) {
 }
 
 std::string Quote(std::string_view text) {
-    return Excerpt(text, '"', '"');
+    return Enclosed(text, '"', '"');
 }
 std::string TagText(std::string_view tag) {
-    return Excerpt(tag, '<', '>');
+    return Enclosed(tag, '<', '>');
 }
 
 bool IsKnownTag(std::string_view tag) {
@@ -202,7 +202,7 @@ public:
     // hold control bytes, so it is quoted like any excerpt.
     void ConvertFailed(const ConvertError& e) {
         Add(lastPair_, [&] {
-            return Excerpt(e.text(), '\'', '\'') +
+            return Enclosed(e.text(), '\'', '\'') +
                    " is not a valid integer value; the editor stops reading here";
         });
     }

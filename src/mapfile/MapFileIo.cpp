@@ -12,6 +12,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kv {
 
@@ -23,6 +24,13 @@ public:
     ~Fd() { reset(); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     void reset() {
         if (fd_ >= 0) {
@@ -272,39 +280,116 @@ std::string ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
-void WriteFileSafely(const std::string& path, std::string_view bytes) {
+std::vector<FileId> IdOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        return {};
+    }
+    return {FileId{st.st_dev, st.st_ino}};
+}
+
+struct SafeFileWriter::State {
+    SaveTarget target;
+    std::string temporary;
+    Fd fd;
+    std::string buffer;
+    int err = 0;
+    bool done = false; // committed, or failed and cleaned up
+
+    // Removes the new file and reports the error against the target.
+    [[noreturn]] void Fail(int error) {
+        fd.reset();
+        ::unlink(temporary.c_str());
+        done = true;
+        ThrowFor(error, target.path);
+    }
+    void Flush() {
+        WriteAll(fd.get(), buffer, err);
+        buffer.clear();
+        if (err != 0) {
+            Fail(err);
+        }
+    }
+};
+
+namespace {
+// Few enough system calls for small pieces, little memory for big files.
+constexpr std::size_t WriteBuffer = 1u << 20;
+} // namespace
+
+SafeFileWriter::SafeFileWriter(const std::string& path, const std::vector<FileId>& keep)
+    : s_(std::make_unique<State>()) {
     if (path.empty()) {
         ThrowFor(ENOENT, path);
     }
-    const SaveTarget target = ResolveSaveTarget(path);
+    s_->target = ResolveSaveTarget(path);
+    const SaveTarget& target = s_->target;
+    if (target.exists && std::find(keep.begin(), keep.end(),
+                                   FileId{target.st.st_dev, target.st.st_ino}) != keep.end()) {
+        throw UserError("Cil je jednim ze vstupnich souboru, nelze jej prepsat!");
+    }
     // Replacing a file is writing it: a file this process may not write keeps
     // its contents, as it would when truncated in place.
     if (target.exists && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
         ThrowFor(errno, target.path);
     }
+    s_->fd = Fd(CreateTemporary(target.path, s_->temporary));
+}
 
-    std::string temporary;
-    Fd fd(CreateTemporary(target.path, temporary));
-    int err = 0;
-    WriteAll(fd.get(), bytes, err);
-    if (err == 0 && target.exists) {
-        err = KeepMetadata(fd.get(), target.st);
+SafeFileWriter::~SafeFileWriter() {
+    if (!s_->done) {
+        s_->fd.reset();
+        ::unlink(s_->temporary.c_str());
     }
-    if (err == 0 && ::fsync(fd.get()) != 0) {
-        err = errno;
+}
+
+void SafeFileWriter::Write(std::string_view bytes) {
+    if (s_->done) {
+        ThrowFor(EBADF, s_->target.path);
     }
-    if (err == 0) {
-        err = fd.close();
+    if (s_->buffer.size() + bytes.size() > WriteBuffer) {
+        s_->Flush();
+        if (bytes.size() >= WriteBuffer) {
+            WriteAll(s_->fd.get(), bytes, s_->err);
+            if (s_->err != 0) {
+                s_->Fail(s_->err);
+            }
+            return;
+        }
     }
-    if (err == 0 && ::rename(temporary.c_str(), target.path.c_str()) != 0) {
-        err = errno;
+    s_->buffer.append(bytes);
+}
+
+void SafeFileWriter::Commit() {
+    if (s_->done) {
+        ThrowFor(EBADF, s_->target.path);
     }
-    if (err != 0) {
-        fd.reset();
-        ::unlink(temporary.c_str());
-        ThrowFor(err, target.path);
+    State& s = *s_;
+    s.Flush();
+    if (s.target.exists) {
+        s.err = KeepMetadata(s.fd.get(), s.target.st);
     }
-    SyncFolder(target.path);
+    if (s.err == 0 && ::fsync(s.fd.get()) != 0) {
+        s.err = errno;
+    }
+    if (s.err == 0) {
+        s.err = s.fd.close();
+    }
+    if (s.err == 0 && ::rename(s.temporary.c_str(), s.target.path.c_str()) != 0) {
+        s.err = errno;
+    }
+    if (s.err != 0) {
+        s.Fail(s.err);
+    }
+    s.done = true;
+    SyncFolder(s.target.path);
+}
+
+void WriteFileSafely(const std::string& path, std::string_view bytes,
+                     const std::vector<FileId>& keep) {
+    SafeFileWriter writer(path, keep);
+    writer.Write(bytes);
+    writer.Commit();
 }
 
 void SaveMapFile(const std::string& path, const MapFields& fields, const Grid& grid) {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <vector>
 
 namespace kv {
 
@@ -16,15 +19,48 @@ constexpr std::size_t MaxMapFileBytes = 64u * 1024u * 1024u;
 // regular file (a pipe, device or socket is refused before it is read).
 std::string ReadFileBytes(const std::string& path);
 
-// Writes the bytes to `path` safely: a temporary file created exclusively in
-// the target's folder, written, flushed to disk and renamed over the target,
-// which keeps its permission bits (and, where this process may, its owner and
-// group). A symbolic link is saved through: the file it ends at is replaced.
-// On any failure the temporary file is removed and the target stays byte for
-// byte as it was; nothing is ever written in place. Throws FileError with the
-// classic code of the call that failed (a folder that forbids new files gives
-// "File access denied"), or UserError for a target that is no regular file or
-// a loop of links. Paths are bytes, passed to the system unchanged.
-void WriteFileSafely(const std::string& path, std::string_view bytes);
+// A file on disk, whatever names lead to it.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// The file `path` names, links followed; none for a path that names nothing.
+std::vector<FileId> IdOf(const std::string& path);
+
+// Writes a new file in place of `path` safely, in pieces: a temporary file
+// created exclusively in the target's folder, written, then on Commit flushed
+// to disk and renamed over the target, which keeps its permission bits (and,
+// where this process may, its owner and group). A symbolic link is saved
+// through: the file it ends at is replaced. A target that is one of `keep`
+// (say, the inputs of the same run) is refused before anything is written.
+// On any failure, and when the writer is destroyed uncommitted, the temporary
+// file is removed and the target stays byte for byte as it was; nothing is
+// ever written in place. Throws FileError with the classic code of the call
+// that failed (a folder that forbids new files gives "File access denied"),
+// or UserError for a target that is no regular file, one of `keep`, or a loop
+// of links. Paths are bytes, passed to the system unchanged.
+class SafeFileWriter {
+public:
+    explicit SafeFileWriter(const std::string& path, const std::vector<FileId>& keep = {});
+    ~SafeFileWriter();
+    SafeFileWriter(const SafeFileWriter&) = delete;
+    SafeFileWriter& operator=(const SafeFileWriter&) = delete;
+
+    // Appends bytes to the new file (buffered; a failure may show only at a
+    // later Write or at Commit). After a failure the writer is spent.
+    void Write(std::string_view bytes);
+    // Puts the new file in place of the target.
+    void Commit();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// The whole file in one piece, as SafeFileWriter writes it.
+void WriteFileSafely(const std::string& path, std::string_view bytes,
+                     const std::vector<FileId>& keep = {});
 
 } // namespace kv

@@ -1,12 +1,14 @@
 #include "model/Errors.h"
 
+#include "model/Excerpt.h"
+
 #include <cerrno>
 #include <sys/stat.h>
 
 namespace kv {
 
 ConvertError::ConvertError(const std::string& text)
-    : KvError("'" + text + "' is not a valid integer value"), text_(text) {}
+    : KvError("'" + Excerpt(text) + "' is not a valid integer value"), text_(text) {}
 
 FileError::FileError(int code) : KvError(MessageFor(code)), code_(code) {}
 

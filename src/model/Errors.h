@@ -13,6 +13,7 @@ public:
 };
 
 // A text the integer conversion does not accept.
+// The message quotes a bounded piece of the text; text() is all of it.
 class ConvertError : public KvError {
 public:
     explicit ConvertError(const std::string& text);

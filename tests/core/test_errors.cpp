@@ -1,4 +1,5 @@
 #include "model/Errors.h"
+#include "model/Excerpt.h"
 
 #include <gtest/gtest.h>
 
@@ -51,4 +52,38 @@ TEST(ErrorDisplayText, FullStopAfterLettersAndDigits) {
     EXPECT_EQ(ErrorDisplayText("path/"), "path/."); // "/" sorts after "."
     EXPECT_EQ(ErrorDisplayText(""), "");
     EXPECT_EQ(ErrorDisplayText("\x9A"), "\x9A.");
+}
+
+TEST(Excerpt, QuotesABoundedPiece) {
+    const auto times = [](int n, const std::string& piece) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += piece;
+        }
+        return s;
+    };
+    const std::string c = "\xC4\x8D"; // one character in UTF-8, two in Windows-1250
+    const struct {
+        std::string text, cp1250, utf8;
+    } cases[] = {
+        {"", "", ""},
+        {times(60, "x"), times(60, "x"), times(60, "x")},
+        {times(61, "x"), times(60, "x") + "...", times(60, "x") + "..."},
+        {times(61, c), times(30, c) + "...", times(60, c) + "..."},
+        // Bytes that are no UTF-8 count one each and are never split off.
+        {times(61, "\xC4"), times(60, "\xC4") + "...", times(60, "\xC4") + "..."},
+        {times(59, "x") + c, times(59, "x") + "\xC4...", times(59, "x") + c},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(Excerpt(k.text), k.cp1250);
+        EXPECT_EQ(ExcerptUtf8(k.text), k.utf8);
+    }
+}
+
+TEST(ConvertError, QuotesAtMostSixtyCharacters) {
+    EXPECT_STREQ(ConvertError("1.5").what(), "'1.5' is not a valid integer value");
+    const std::string huge(1 << 20, '7');
+    const ConvertError e(huge + "x");
+    EXPECT_EQ(e.what(), "'" + std::string(60, '7') + "...' is not a valid integer value");
+    EXPECT_EQ(e.text(), huge + "x");
 }
