@@ -87,7 +87,7 @@ void TForm1::BuildControls() {
     BuildLeftColumn(make);
     // Every change of a size field's text, the program's too, so that a
     // user's change is known with the text before it.
-    sizeTexts_ = new SizeTextWatch(ComboX, ComboY);
+    sizeTexts_ = new SizeTextWatch(ComboX, ComboY, [this] { history_.CloseSizeStep(); });
     BuildServicePanel(make);
     // The limit field belongs to the left column but lies on the form,
     // made last: above Label8 and the panels.
@@ -611,6 +611,7 @@ void TForm1::LoadMap(const QString& fileName) {
 // ---------------------------------------------------------------- tools and mouse
 
 void TForm1::ToolClick(std::uint8_t tool) {
+    history_.CloseSizeStep();
     CurrentTool = tool;
     UpdateToolPalette();
 }
@@ -631,6 +632,7 @@ void TForm1::IhmyzClick() {
 }
 
 void TForm1::ImMouseDown(int x, int y) {
+    history_.CloseSizeStep();
     MouseHeld = true;
     strokePixel_ = PointerPixel{x, y};
     PaintLine(*strokePixel_, *strokePixel_);

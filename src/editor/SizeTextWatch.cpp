@@ -2,17 +2,26 @@
 
 #include "platform/FieldText.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 
 using kv::SizeField;
 
-SizeTextWatch::SizeTextWatch(QComboBox* width, QComboBox* height)
+SizeTextWatch::SizeTextWatch(QComboBox* width, QComboBox* height, std::function<void()> left)
     : QObject(width), fields_{width, height} {
     for (SizeField which : {SizeField::Width, SizeField::Height}) {
         connect(Field(which)->lineEdit(), &QLineEdit::textChanged, this,
                 [this, which] { Changed(which); });
     }
+    connect(qApp, &QApplication::focusChanged, this,
+            [this, left = std::move(left)](QWidget* old, QWidget*) {
+                for (QComboBox* field : fields_) {
+                    if (old && (old == field || field->isAncestorOf(old))) {
+                        left();
+                    }
+                }
+            });
     Settle();
 }
 

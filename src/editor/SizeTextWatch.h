@@ -5,6 +5,7 @@
 #include "model/EditHistory.h"
 
 #include <QObject>
+#include <functional>
 #include <string>
 
 class QComboBox;
@@ -13,9 +14,10 @@ class QComboBox;
 // reports a typed change to the field's change handler before the text's
 // change signal, and a pick from the list after it: Before() answers either
 // way. Settle() makes the texts shown now the start of the next change.
+// `left` runs whenever the keyboard focus leaves either field.
 class SizeTextWatch : public QObject {
 public:
-    SizeTextWatch(QComboBox* width, QComboBox* height);
+    SizeTextWatch(QComboBox* width, QComboBox* height, std::function<void()> left);
 
     QComboBox* Field(kv::SizeField which) const { return fields_[Index(which)]; }
     // The field's text before the user's change whose handler runs now.

@@ -30,11 +30,11 @@ struct UndoneStep {
 };
 
 // One step is one stroke (from a press to the release) or one change of a
-// size field (successive changes of the same field with no other step in
-// between extend it). A step keeps only what it changed: the terrain of each
-// cell whose terrain changed (4 bytes a cell) and the army of each cell whose
-// army changed (30 bytes), each cell once per step; a size step its field's
-// text before and after.
+// size field (successive changes of the same field extend it while nothing
+// else is done in between: no stroke, even one that changes nothing, no tool
+// picked, no other field focused; see CloseSizeStep). A step keeps only what it changed: the
+// terrain of each cell whose terrain changed (4 bytes a cell) and the army of each cell whose army
+// changed (30 bytes), each cell once per step; a size step its field's text before and after.
 //
 // The newest StepLimit steps are kept; the oldest goes when a new one comes
 // beyond them. A stroke changes at most the 100 x 100 cells of the grid, so
@@ -64,6 +64,8 @@ public:
     // field with nothing done since; a step that ends where it began goes. A
     // change to the same text is no step.
     void RecordSize(SizeField field, std::string_view before, std::string_view after);
+    // The user did something else: the next size change is a step of its own.
+    void CloseSizeStep() { sizeExtends_ = false; }
 
     // Undo sets the cells of the newest step back as they were before it,
     // Redo sets them again as after it; both close an open stroke first.

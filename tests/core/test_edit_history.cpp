@@ -51,6 +51,7 @@ struct Map {
     //   .     release: the stroke ends
     //   w12   the width field's text becomes "12" (h: the height's)
     //   u r   undo, redo
+    //   |     something else done (a tool picked, another field focused)
     void Run(const std::string& script) {
         std::istringstream in(script);
         std::string op;
@@ -58,6 +59,8 @@ struct Map {
             const char c = op[0];
             if (c == '.') {
                 history.EndStroke();
+            } else if (c == '|') {
+                history.CloseSizeStep();
             } else if (c == 'u') {
                 Undo();
             } else if (c == 'r') {
@@ -127,6 +130,7 @@ TEST(EditHistory, EditSequences) {
         {"w1 h5 w12 u u", "nnnn nnnn nnnn nnnn", "1", "10", 1, 2},
         {"w1 h5 w12 u u u", "nnnn nnnn nnnn nnnn", "10", "10", 0, 3},
         {"w1 u w2 u", "nnnn nnnn nnnn nnnn", "10", "10", 0, 1},
+        {"w1 | w12 u", "nnnn nnnn nnnn nnnn", "1", "10", 1, 1},
         {"w1 w12 u r w3 u", "nnnn nnnn nnnn nnnn", "12", "10", 1, 1},
         // Texts typed back to where they began, or set to the same text: no step.
         {"w1 w10", "nnnn nnnn nnnn nnnn", "10", "10", 0, 0},

@@ -266,3 +266,46 @@ TEST_F(WindowTest, OpeningAMapStartsANewHistorySavingDoesNot) {
     EXPECT_EQ(MapGrid[2][1].kind, KindBaz);
     EXPECT_EQ(MapGrid[5][5].kind, KindNorm);
 }
+
+TEST_F(WindowTest, EveryUserActionIsAStepOfItsOwnWhateverWasPickedBetween) {
+    const auto width = [&](const char* text) {
+        Focus(*form, form->ComboX);
+        form->ComboX->lineEdit()->selectAll();
+        Type(form->ComboX, QString::fromLatin1(text));
+    };
+    const auto rock = [] {
+        return Painted(10, [](const MapCell& c) { return c.kind == KindSk; }).size();
+    };
+    width("6");
+    QTest::mouseClick(form->Isk, Qt::LeftButton); // a tool picked between two changes
+    width("8");
+    Stroke(*form, Centre(2, 2), Centre(6, 4));
+    ASSERT_EQ(rock(), 7u);
+    width("3");
+    // A press that changes nothing, as the cell is rock already.
+    QTest::mouseClick(form->Im, Qt::LeftButton, {}, Centre(2, 2));
+    width("5");
+    // Another field focused between two changes.
+    Focus(*form, form->ComboY);
+    width("4");
+    ASSERT_EQ(rock(), 7u);
+
+    const struct {
+        const char* width;
+        std::size_t rock;
+    } back[] = {{"5", 7}, {"3", 7}, {"8", 7}, {"8", 0}, {"6", 0}, {"10", 0}};
+    for (const auto& state : back) {
+        form->Zpet1->trigger();
+        EXPECT_EQ(form->ComboX->currentText(), QLatin1String(state.width));
+        EXPECT_EQ(rock(), state.rock) << state.width;
+    }
+    EXPECT_FALSE(form->Zpet1->isEnabled());
+    for (auto it = std::rbegin(back) + 1; it != std::rend(back); ++it) {
+        form->Znovu1->trigger();
+        EXPECT_EQ(form->ComboX->currentText(), QLatin1String(it->width));
+        EXPECT_EQ(rock(), it->rock) << it->width;
+    }
+    form->Znovu1->trigger();
+    EXPECT_EQ(form->ComboX->currentText(), QLatin1String("4"));
+    EXPECT_FALSE(form->Znovu1->isEnabled());
+}
