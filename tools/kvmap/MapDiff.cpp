@@ -246,9 +246,11 @@ void DiffDescription(const kv::TextLines& a, const kv::TextLines& b, const TextS
         PrintRun(a, head, n, b, head, m, shown, out);
         return;
     }
-    Middle mid(a, b, head, n, m);
+    // Lines only one side has are edits each: past the limit, no search.
+    const bool tooMany = std::max(n, m) - std::min(n, m) > limits.alignedEdits;
+    Middle mid(a, b, head, tooMany ? 0 : n, tooMany ? 0 : m);
     Aligner aligner(mid);
-    if (!aligner.Run(limits)) {
+    if (tooMany || !aligner.Run(limits)) {
         // Past the limits: every line between paired by position, still true,
         // though not the fewest changes.
         out.count().paired = true;
