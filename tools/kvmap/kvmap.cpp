@@ -58,9 +58,12 @@ constexpr Command Commands[] = {
      "does not draw shows what its square held: the start-up map's grass (10 x 10\n"
      "cells at size 20, and again at N), white beyond it.\n"
      "With more than one map, or an -o that ends in \"/\" or names a folder, each\n"
-     "map MAP.xml becomes DIR/MAP.png (the folder is made if missing), drawn on\n"
-     "all the machine's cores; a map that fails is named and the others still\n"
-     "drawn.\n"},
+     "map MAP.xml becomes DIR/MAP.png (the folder is made if missing; the name's\n"
+     "bytes kept as they are), drawn on all the machine's cores as far as half\n"
+     "the available memory allows (a map counts its file, 4 bytes a pixel of its\n"
+     "image and its PNG; one is always drawn); a map that fails is named and the\n"
+     "others still drawn. No image replaces one of the maps, not even through a\n"
+     "link.\n"},
     {"check", "kvmap check MAP...\n",
      "Lists, one line each, what the editor would ignore, cut, drop or refuse in\n"
      "each file: the first 100 findings, then how many more there are. Exit\n"
