@@ -134,14 +134,14 @@ public:
             for (long k = lo; k <= hi; k += 2) {
                 // The diagonal's own start, (k, 0) or (0, -k), is |k| <= d away.
                 long x = std::max(k, 0L);
-                if (const long* two = At(d - 2, k)) {
-                    x = std::max(x, *two);
+                if (const std::int32_t* two = At(d - 2, k)) {
+                    x = std::max(x, long{*two});
                 }
-                if (const long* down = At(d - 1, k + 1); down && *down - (k + 1) < m_) {
-                    x = std::max(x, *down);
+                if (const std::int32_t* down = At(d - 1, k + 1); down && *down - (k + 1) < m_) {
+                    x = std::max(x, long{*down});
                 }
-                if (const long* right = At(d - 1, k - 1); right && *right < n_) {
-                    x = std::max(x, *right + 1);
+                if (const std::int32_t* right = At(d - 1, k - 1); right && *right < n_) {
+                    x = std::max(x, long{*right} + 1);
                 }
                 long y = x - k;
                 while (x < n_ && y < m_ &&
@@ -149,7 +149,7 @@ public:
                     ++x;
                     ++y;
                 }
-                furthest_.push_back(x);
+                furthest_.push_back(static_cast<std::int32_t>(x));
                 if (x == n_ && y == m_) {
                     distance_ = d;
                     return true;
@@ -168,13 +168,13 @@ public:
     // removed and added lines (r of the parity of their counts' sum).
     bool AtMost(long i, long j, long r) const {
         const long x = n_ - i;
-        const long* furthest = At(r, x - (m_ - j));
+        const std::int32_t* furthest = At(r, x - (m_ - j));
         return furthest != nullptr && x <= *furthest;
     }
 
 private:
     // The furthest x on diagonal k within d edits of the end, when recorded.
-    const long* At(long d, long k) const {
+    const std::int32_t* At(long d, long k) const {
         if (d < 0 || d >= long(first_.size()) || (k - low_[std::size_t(d)]) % 2 != 0 ||
             k < low_[std::size_t(d)]) {
             return nullptr;
@@ -189,9 +189,9 @@ private:
     long n_;
     long m_;
     long distance_ = -1;
-    std::vector<long> furthest_;     // by edits, then diagonal
-    std::vector<std::size_t> first_; // where each edit count's diagonals start
-    std::vector<long> low_;          // each edit count's lowest diagonal
+    std::vector<std::int32_t> furthest_; // by edits, then diagonal; no map has 2^31 lines
+    std::vector<std::size_t> first_;     // where each edit count's diagonals start
+    std::vector<long> low_;              // each edit count's lowest diagonal
 };
 
 // One run of removed lines of A and added lines of B between kept ones: as
