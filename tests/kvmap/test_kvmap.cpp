@@ -145,6 +145,38 @@ TEST_F(KvmapTest, RenderDrawsManyMapsIntoAFolder) {
     EXPECT_FALSE(std::filesystem::exists(Path("t2")));
 }
 
+// Image names are the maps' own bytes, whatever their encoding.
+TEST_F(KvmapTest, RenderManyKeepsTheBytesOfEachName) {
+    const std::string odd = Path("mapa \xE9\xFF.XML"); // Latin-1 bytes, no UTF-8
+    kv::SaveMapFile(odd, map_->fields, map_->grid);
+    const std::string plain = Path("plain.XML");
+    kv::SaveMapFile(plain, map_->fields, map_->grid);
+    const Outcome run = Kvmap("render '" + odd + "' '" + plain + "' -o '" + Path("out/") + "'");
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(std::filesystem::exists(Path("out/mapa \xE9\xFF.png")));
+    EXPECT_EQ(kvtest::Slurp(Path("out/mapa \xE9\xFF.png")), kvtest::Slurp(Path("out/plain.png")));
+    EXPECT_EQ(kvtest::Entries(Path("out")), 2u);
+}
+
+// A link planted where an image goes, leading to one of the maps drawn: the
+// map stays as it was, the failure is named, and the other maps are drawn.
+TEST_F(KvmapTest, RenderManyNeverReplacesAMapItDraws) {
+    const std::string a = Path("a.XML");
+    const std::string b = Path("b.XML");
+    kv::SaveMapFile(a, map_->fields, map_->grid);
+    map_->fields.name = "Druh\xE1";
+    kv::SaveMapFile(b, map_->fields, map_->grid);
+    const std::string before = kvtest::Slurp(b);
+    std::filesystem::create_directory(Path("out"));
+    std::filesystem::create_symlink("../b.XML", Path("out/b.png"));
+    const Outcome run = Kvmap("render '" + a + "' '" + b + "' -o '" + Path("out") + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("out/b.png: "), std::string::npos) << run.out;
+    EXPECT_EQ(kvtest::Slurp(b), before);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("out/b.png")));
+    EXPECT_TRUE(std::filesystem::exists(Path("out/a.png")));
+}
+
 TEST_F(KvmapTest, CheckPassesAWrittenMapAndFlagsABadOne) {
     const std::string good = Path("good.XML");
     kv::SaveMapFile(good, map_->fields, map_->grid);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace kvmap {
 
@@ -14,81 +15,222 @@ namespace {
 constexpr std::string_view Arrow = " \xE2\x86\x92 "; // " → "
 constexpr std::string_view Outside = "outside the map";
 
-std::string Quoted(const TextShower& shown, std::string_view text) {
-    return "\"" + shown(text) + "\"";
+// Counts every difference, and makes the lines of the printed ones only.
+class Lines {
+public:
+    Lines(const LineSink& sink, std::size_t max) : sink_(sink), max_(max) {}
+
+    bool Full() const { return count_.printed >= max_; }
+
+    // make(line) appends the difference's line to an empty string.
+    template <class Make> void Add(const Make& make) {
+        ++count_.differences;
+        if (!Full()) {
+            std::string line;
+            make(line);
+            sink_(line);
+            ++count_.printed;
+        }
+    }
+
+    // Differences past the printed ones, counted at once.
+    void Count(std::uint64_t n) { count_.differences += n; }
+
+    DiffCount& count() { return count_; }
+
+private:
+    const LineSink& sink_;
+    std::size_t max_;
+    DiffCount count_;
+};
+
+void AppendQuoted(std::string& out, const TextShower& shown, std::string_view text) {
+    out += '"';
+    shown(out, text);
+    out += '"';
 }
 
 void DiffProperties(const kv::MapFields& a, const kv::MapFields& b, const TextShower& shown,
-                    std::vector<std::string>& out) {
+                    Lines& out) {
     for (const kv::PropertyText& p : kv::PropertyTexts) {
         const std::string& before = a.*p.member;
         const std::string& after = b.*p.member;
         if (before != after) {
-            out.push_back(std::string(p.key) + ": " + Quoted(shown, before) + std::string(Arrow) +
-                          Quoted(shown, after));
+            out.Add([&](std::string& line) {
+                line += p.key;
+                line += ": ";
+                AppendQuoted(line, shown, before);
+                line += Arrow;
+                AppendQuoted(line, shown, after);
+            });
         }
     }
 }
 
-// Above this many line pairs in the part that differs, the lines are paired
-// by position instead of by a longest common subsequence, which would take
-// that many steps and bytes.
-constexpr std::size_t MaxAlignedPairs = std::size_t{1} << 24;
+// The lines between the common head and tail of both descriptions, each with
+// a hash: a comparison costs one step unless the hashes agree, and then a step
+// a byte. Every step counts against the alignment's budget.
+class Middle {
+public:
+    Middle(const kv::TextLines& a, const kv::TextLines& b, std::size_t head, std::size_t n,
+           std::size_t m)
+        : a_(a), b_(b), head_(head), hashA_(Hashes(a, head, n)), hashB_(Hashes(b, head, m)) {}
 
-enum class Step : std::uint8_t { Same, Removed, Added };
+    std::size_t n() const { return hashA_.size(); }
+    std::size_t m() const { return hashB_.size(); }
 
-// The steps that turn lines a[0..n) into b[0..m), matching as many as it can.
-std::vector<Step> AlignLines(const kv::TextLines& a, std::size_t a0, std::size_t n,
-                             const kv::TextLines& b, std::size_t b0, std::size_t m) {
-    std::vector<Step> steps;
-    if (n == 0 || m == 0 || n * m > MaxAlignedPairs) {
-        const std::size_t paired = std::min(n, m);
-        // Paired lines come out as changed; the rest as removed or added.
-        for (std::size_t i = 0; i < paired; ++i) {
-            steps.push_back(Step::Removed);
-            steps.push_back(Step::Added);
+    // Whether line i of A's middle equals line j of B's.
+    bool Same(std::size_t i, std::size_t j) {
+        ++steps_;
+        if (hashA_[i] != hashB_[j]) {
+            return false;
         }
-        steps.insert(steps.end(), n - paired, Step::Removed);
-        steps.insert(steps.end(), m - paired, Step::Added);
-        return steps;
+        const std::string_view la = a_[head_ + i];
+        steps_ += la.size();
+        return la == b_[head_ + j];
     }
-    // Lengths of common subsequences of the suffixes, two rows at a time; the
-    // first step from each pair kept for the walk forward.
-    std::vector<Step> first(n * m);
-    std::vector<std::uint32_t> below(m + 1, 0);
-    std::vector<std::uint32_t> row(m + 1, 0);
-    for (std::size_t i = n; i-- > 0;) {
-        row[m] = 0;
-        for (std::size_t j = m; j-- > 0;) {
-            Step& s = first[i * m + j];
-            if (a[a0 + i] == b[b0 + j]) {
-                row[j] = below[j + 1] + 1;
-                s = Step::Same;
-            } else if (below[j] >= row[j + 1]) {
-                row[j] = below[j];
-                s = Step::Removed;
-            } else {
-                row[j] = row[j + 1];
-                s = Step::Added;
+
+    std::uint64_t steps() const { return steps_; }
+
+private:
+    static std::vector<std::uint32_t> Hashes(const kv::TextLines& lines, std::size_t first,
+                                             std::size_t count) {
+        std::vector<std::uint32_t> out(count);
+        const std::hash<std::string_view> hash;
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = static_cast<std::uint32_t>(hash(lines[first + i]));
+        }
+        return out;
+    }
+
+    const kv::TextLines& a_;
+    const kv::TextLines& b_;
+    std::size_t head_;
+    std::vector<std::uint32_t> hashA_;
+    std::vector<std::uint32_t> hashB_;
+    std::uint64_t steps_ = 0;
+};
+
+// The fewest removed and added lines between the middles (Myers' greedy
+// algorithm), run from their ends: its furthest points then tell, for any
+// point of a walk forward, how many edits the rest needs at least. The walk
+// can so take the same alignment the longest common subsequence's table gave
+// (a line kept where it can be, else removed before added) in O((N + M) D)
+// steps and O(D^2) memory.
+class Aligner {
+public:
+    explicit Aligner(Middle& middle) : mid_(middle), n_(long(middle.n())), m_(long(middle.m())) {}
+
+    // False once past either limit.
+    bool Run(const DiffLimits& limits) {
+        for (long d = 0; d <= long(limits.alignedEdits); ++d) {
+            // Diagonals of d's parity that lie within the middles.
+            long lo = std::max(-d, -m_);
+            lo += (d - lo) & 1;
+            long hi = std::min(d, n_);
+            hi -= (d - hi) & 1;
+            first_.push_back(furthest_.size());
+            low_.push_back(lo);
+            for (long k = lo; k <= hi; k += 2) {
+                // The diagonal's own start, (k, 0) or (0, -k), is |k| <= d away.
+                long x = std::max(k, 0L);
+                if (const std::int32_t* two = At(d - 2, k)) {
+                    x = std::max(x, long{*two});
+                }
+                if (const std::int32_t* down = At(d - 1, k + 1); down && *down - (k + 1) < m_) {
+                    x = std::max(x, long{*down});
+                }
+                if (const std::int32_t* right = At(d - 1, k - 1); right && *right < n_) {
+                    x = std::max(x, long{*right} + 1);
+                }
+                long y = x - k;
+                while (x < n_ && y < m_ &&
+                       mid_.Same(std::size_t(n_ - 1 - x), std::size_t(m_ - 1 - y))) {
+                    ++x;
+                    ++y;
+                }
+                furthest_.push_back(static_cast<std::int32_t>(x));
+                if (x == n_ && y == m_) {
+                    distance_ = d;
+                    return true;
+                }
+                if (mid_.steps() > limits.alignSteps) {
+                    return false;
+                }
             }
         }
-        std::swap(row, below);
+        return false;
     }
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < n && j < m) {
-        const Step s = first[i * m + j];
-        steps.push_back(s);
-        i += s != Step::Added ? 1 : 0;
-        j += s != Step::Removed ? 1 : 0;
+
+    long distance() const { return distance_; }
+
+    // Whether lines i.. of A's middle and j.. of B's differ by at most r
+    // removed and added lines (r of the parity of their counts' sum).
+    bool AtMost(long i, long j, long r) const {
+        const long x = n_ - i;
+        const std::int32_t* furthest = At(r, x - (m_ - j));
+        return furthest != nullptr && x <= *furthest;
     }
-    steps.insert(steps.end(), n - i, Step::Removed);
-    steps.insert(steps.end(), m - j, Step::Added);
-    return steps;
+
+private:
+    // The furthest x on diagonal k within d edits of the end, when recorded.
+    const std::int32_t* At(long d, long k) const {
+        if (d < 0 || d >= long(first_.size()) || (k - low_[std::size_t(d)]) % 2 != 0 ||
+            k < low_[std::size_t(d)]) {
+            return nullptr;
+        }
+        const std::size_t end =
+            std::size_t(d) + 1 < first_.size() ? first_[std::size_t(d) + 1] : furthest_.size();
+        const std::size_t at = first_[std::size_t(d)] + std::size_t((k - low_[std::size_t(d)]) / 2);
+        return at < end ? &furthest_[at] : nullptr;
+    }
+
+    Middle& mid_;
+    long n_;
+    long m_;
+    long distance_ = -1;
+    std::vector<std::int32_t> furthest_; // by edits, then diagonal; no map has 2^31 lines
+    std::vector<std::size_t> first_;     // where each edit count's diagonals start
+    std::vector<long> low_;              // each edit count's lowest diagonal
+};
+
+// One run of removed lines of A and added lines of B between kept ones: as
+// many as pair up are changed lines.
+void PrintRun(const kv::TextLines& a, std::size_t i, std::size_t removed, const kv::TextLines& b,
+              std::size_t j, std::size_t added, const TextShower& shown, Lines& out) {
+    const auto line = [](std::string& s, std::size_t k) {
+        s += "description line ";
+        s += std::to_string(k + 1);
+    };
+    const std::size_t paired = std::min(removed, added);
+    const std::size_t total = std::max(removed, added);
+    for (std::size_t p = 0; p < total; ++p) {
+        if (out.Full()) {
+            out.Count(total - p);
+            return;
+        }
+        out.Add([&](std::string& s) {
+            if (p < paired) {
+                line(s, i + p);
+                s += ": ";
+                AppendQuoted(s, shown, a[i + p]);
+                s += Arrow;
+                AppendQuoted(s, shown, b[j + p]);
+            } else if (p < removed) {
+                line(s, i + p);
+                s += " removed: ";
+                AppendQuoted(s, shown, a[i + p]);
+            } else {
+                line(s, j + p);
+                s += " added: ";
+                AppendQuoted(s, shown, b[j + p]);
+            }
+        });
+    }
 }
 
 void DiffDescription(const kv::TextLines& a, const kv::TextLines& b, const TextShower& shown,
-                     std::vector<std::string>& out) {
+                     const DiffLimits& limits, Lines& out) {
     std::size_t head = 0;
     while (head < a.size() && head < b.size() && a[head] == b[head]) {
         ++head;
@@ -98,39 +240,50 @@ void DiffDescription(const kv::TextLines& a, const kv::TextLines& b, const TextS
            a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
         ++tail;
     }
-    const std::vector<Step> steps =
-        AlignLines(a, head, a.size() - head - tail, b, head, b.size() - head - tail);
-
-    const auto line = [](std::size_t i) { return "description line " + std::to_string(i + 1); };
-    std::size_t i = head;
-    std::size_t j = head;
-    for (std::size_t k = 0; k < steps.size();) {
-        if (steps[k] == Step::Same) {
-            ++i, ++j, ++k;
-            continue;
+    const std::size_t n = a.size() - head - tail;
+    const std::size_t m = b.size() - head - tail;
+    if (n == 0 || m == 0) {
+        PrintRun(a, head, n, b, head, m, shown, out);
+        return;
+    }
+    // Lines only one side has are edits each: past the limit, no search.
+    const bool tooMany = std::max(n, m) - std::min(n, m) > limits.alignedEdits;
+    Middle mid(a, b, head, tooMany ? 0 : n, tooMany ? 0 : m);
+    Aligner aligner(mid);
+    if (tooMany || !aligner.Run(limits)) {
+        // Past the limits: every line between paired by position, still true,
+        // though not the fewest changes.
+        out.count().paired = true;
+        PrintRun(a, head, n, b, head, m, shown, out);
+        return;
+    }
+    long i = 0;
+    long j = 0;
+    long rest = aligner.distance();
+    long runI = 0;
+    long runJ = 0;
+    const auto flush = [&] {
+        if (i > runI || j > runJ) {
+            PrintRun(a, head + std::size_t(runI), std::size_t(i - runI), b,
+                     head + std::size_t(runJ), std::size_t(j - runJ), shown, out);
         }
-        // One run of removed and added lines: as many as pair up are changed.
-        std::vector<std::size_t> removed;
-        std::vector<std::size_t> added;
-        for (; k < steps.size() && steps[k] != Step::Same; ++k) {
-            if (steps[k] == Step::Removed) {
-                removed.push_back(i++);
-            } else {
-                added.push_back(j++);
-            }
-        }
-        const std::size_t paired = std::min(removed.size(), added.size());
-        for (std::size_t p = 0; p < paired; ++p) {
-            out.push_back(line(removed[p]) + ": " + Quoted(shown, a[removed[p]]) +
-                          std::string(Arrow) + Quoted(shown, b[added[p]]));
-        }
-        for (std::size_t p = paired; p < removed.size(); ++p) {
-            out.push_back(line(removed[p]) + " removed: " + Quoted(shown, a[removed[p]]));
-        }
-        for (std::size_t p = paired; p < added.size(); ++p) {
-            out.push_back(line(added[p]) + " added: " + Quoted(shown, b[added[p]]));
+    };
+    const long ln = long(n);
+    const long lm = long(m);
+    while (i < ln || j < lm) {
+        if (i < ln && j < lm && mid.Same(std::size_t(i), std::size_t(j))) {
+            flush();
+            runI = ++i;
+            runJ = ++j;
+        } else if (j == lm || (i < ln && aligner.AtMost(i + 1, j, rest - 1))) {
+            ++i;
+            --rest;
+        } else {
+            ++j;
+            --rest;
         }
     }
+    flush();
 }
 
 std::string KindName(std::uint8_t kind) {
@@ -150,13 +303,12 @@ std::string KindName(std::uint8_t kind) {
 
 // The status bar's army text; a count without a name, which the map draws as
 // an army though the status bar shows none, follows it in brackets.
-std::string ArmyText(const kv::Grid& grid, int x, int y, const TextShower& shown) {
-    std::string text = shown(kv::StatusArmyText(grid, x - 1, y - 1));
+void AppendArmy(std::string& out, const kv::Grid& grid, int x, int y, const TextShower& shown) {
+    shown(out, kv::StatusArmyText(grid, x - 1, y - 1));
     const kv::MapCell& cell = grid[x][y];
     if (cell.unitName.empty() && cell.unitCount != 0) {
-        text += " (" + std::to_string(cell.unitCount) + ")";
+        out += " (" + std::to_string(cell.unitCount) + ")";
     }
-    return text;
 }
 
 bool SameArmy(const kv::MapCell& a, const kv::MapCell& b) {
@@ -168,7 +320,7 @@ bool HasArmy(const kv::MapCell& c) {
 }
 
 void DiffCells(const kv::Grid& a, CellRange inA, const kv::Grid& b, CellRange inB,
-               const TextShower& shown, std::vector<std::string>& out) {
+               const TextShower& shown, Lines& out) {
     const int rows = std::max(inA.rows, inB.rows);
     const int columns = std::max(inA.columns, inB.columns);
     for (int y = 1; y <= rows; ++y) {
@@ -179,24 +331,36 @@ void DiffCells(const kv::Grid& a, CellRange inA, const kv::Grid& b, CellRange in
                 continue;
             }
             // The status bar's name of the cell (x, y).
-            const std::string where = shown(kv::StatusPositionText(x - 1, y - 1));
-            const std::string armyAt = "army at " + where + ": ";
+            const auto where = [&](std::string& line) {
+                shown(line, kv::StatusPositionText(x - 1, y - 1));
+            };
+            const auto army = [&](std::string& line, bool here, const kv::Grid& grid) {
+                if (here) {
+                    AppendArmy(line, grid, x, y, shown);
+                } else {
+                    line += Outside;
+                }
+            };
             const kv::MapCell& ca = a[x][y];
             const kv::MapCell& cb = b[x][y];
-            const std::string kindA = hereA ? KindName(ca.kind) : std::string(Outside);
-            const std::string kindB = hereB ? KindName(cb.kind) : std::string(Outside);
             if (!hereA || !hereB || ca.kind != cb.kind) {
-                out.push_back(where + " " + kindA + std::string(Arrow) + kindB);
+                out.Add([&](std::string& line) {
+                    where(line);
+                    line += ' ';
+                    line += hereA ? KindName(ca.kind) : std::string(Outside);
+                    line += Arrow;
+                    line += hereB ? KindName(cb.kind) : std::string(Outside);
+                });
             }
-            if (hereA && hereB) {
-                if (!SameArmy(ca, cb)) {
-                    out.push_back(armyAt + ArmyText(a, x, y, shown) + std::string(Arrow) +
-                                  ArmyText(b, x, y, shown));
-                }
-            } else if (hereA ? HasArmy(ca) : HasArmy(cb)) {
-                out.push_back(armyAt + (hereA ? ArmyText(a, x, y, shown) : std::string(Outside)) +
-                              std::string(Arrow) +
-                              (hereB ? ArmyText(b, x, y, shown) : std::string(Outside)));
+            if (hereA && hereB ? !SameArmy(ca, cb) : hereA ? HasArmy(ca) : HasArmy(cb)) {
+                out.Add([&](std::string& line) {
+                    line += "army at ";
+                    where(line);
+                    line += ": ";
+                    army(line, hereA, a);
+                    line += Arrow;
+                    army(line, hereB, b);
+                });
             }
         }
     }
@@ -214,14 +378,14 @@ CellRange CellsToCompare(const kv::MapFields& fields) {
     }
 }
 
-std::vector<std::string> DiffMaps(const kv::MapFields& fieldsA, const kv::Grid& gridA,
-                                  const kv::MapFields& fieldsB, const kv::Grid& gridB,
-                                  const TextShower& shown) {
-    std::vector<std::string> out;
+DiffCount DiffMaps(const kv::MapFields& fieldsA, const kv::Grid& gridA,
+                   const kv::MapFields& fieldsB, const kv::Grid& gridB, const TextShower& shown,
+                   const LineSink& sink, const DiffLimits& limits) {
+    Lines out(sink, limits.printed);
     DiffProperties(fieldsA, fieldsB, shown, out);
-    DiffDescription(fieldsA.description, fieldsB.description, shown, out);
+    DiffDescription(fieldsA.description, fieldsB.description, shown, limits, out);
     DiffCells(gridA, CellsToCompare(fieldsA), gridB, CellsToCompare(fieldsB), shown, out);
-    return out;
+    return out.count();
 }
 
 } // namespace kvmap

@@ -48,12 +48,63 @@ kv::WrittenCells WrittenArea(const kv::MapFields& fields) {
     }
 }
 
-// A Windows-1250 text as a JSON string, quoted and escaped by Qt.
-void AppendString(std::string& out, std::string_view bytes) {
-    const QByteArray quoted =
-        QJsonDocument(QJsonArray{kv::FromCp1250(bytes)}).toJson(QJsonDocument::Compact);
-    // Without the array's brackets.
-    out.append(quoted.constData() + 1, static_cast<std::size_t>(quoted.size() - 2));
+// Each Windows-1250 byte as it stands inside a JSON string, escaped as Qt
+// escapes it: a text's string is its bytes' forms in turn, so that a text of
+// millions of lines costs no JSON document each.
+const std::array<std::string, 256>& JsonForms() {
+    static const std::array<std::string, 256> forms = [] {
+        std::array<std::string, 256> out;
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            const QByteArray quoted =
+                QJsonDocument(QJsonArray{kv::FromCp1250(std::string_view(&c, 1))})
+                    .toJson(QJsonDocument::Compact);
+            // Without the array's brackets and the string's quotes.
+            out[static_cast<std::size_t>(b)].assign(quoted.constData() + 2,
+                                                    static_cast<std::size_t>(quoted.size() - 4));
+        }
+        return out;
+    }();
+    return forms;
+}
+
+// Hands the text on in pieces of some 64 KiB.
+class Pieces {
+public:
+    explicit Pieces(const TextSink& sink) : sink_(sink) { text_.reserve(2 * Size); }
+    std::string& text() { return text_; }
+    // Called between the parts of the text.
+    void Pass() {
+        if (text_.size() >= Size) {
+            Flush();
+        }
+    }
+    void Flush() {
+        if (!text_.empty()) {
+            sink_(text_);
+            text_.clear();
+        }
+    }
+
+private:
+    static constexpr std::size_t Size = std::size_t{1} << 16;
+    const TextSink& sink_;
+    std::string text_;
+};
+
+// A Windows-1250 text as a JSON string, handed on as it grows: one line may
+// be most of a map file.
+void AppendString(Pieces& pieces, std::string_view bytes) {
+    const auto& forms = JsonForms();
+    std::string& out = pieces.text();
+    out += '"';
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out += forms[static_cast<unsigned char>(bytes[i])];
+        if (i % 4096 == 4095) {
+            pieces.Pass();
+        }
+    }
+    out += '"';
 }
 
 std::string Cell(int x, int y) {
@@ -147,14 +198,20 @@ std::string Where(std::string_view json, qsizetype offset) {
 
 } // namespace
 
-std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid) {
+void CheckJsonForm(const kv::MapFields& fields) {
+    WrittenArea(fields);
+}
+
+void WriteMapJson(const kv::MapFields& fields, const kv::Grid& grid, const TextSink& sink) {
     const kv::WrittenCells area = WrittenArea(fields);
-    std::string out = "{\n";
+    Pieces pieces(sink);
+    std::string& out = pieces.text();
+    out += "{\n";
     for (const kv::PropertyText& f : kv::PropertyTexts) {
         out += "    \"";
         out += f.key;
         out += "\": ";
-        AppendString(out, fields.*f.member);
+        AppendString(pieces, fields.*f.member);
         out += ",\n";
     }
 
@@ -162,8 +219,9 @@ std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid) {
     const char* separator = "\n        ";
     for (std::string_view line : fields.description) {
         out += separator;
-        AppendString(out, line);
+        AppendString(pieces, line);
         separator = ",\n        ";
+        pieces.Pass();
     }
     out += fields.description.empty() ? "],\n" : "\n    ],\n";
 
@@ -181,6 +239,7 @@ std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid) {
         }
         out += "]";
         separator = ",\n        ";
+        pieces.Pass();
     }
     out += area.rows == 0 ? "],\n" : "\n    ],\n";
 
@@ -197,14 +256,20 @@ std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid) {
             out += separator;
             out +=
                 "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y) + ", \"name\": ";
-            AppendString(out, cell.unitName.view());
+            AppendString(pieces, cell.unitName.view());
             out += ", \"count\": " + std::to_string(cell.unitCount) + "}";
             separator = ",\n        ";
         }
     }
     out += anyArmy ? "\n    ]\n" : "]\n";
     out += "}\n";
-    return out;
+    pieces.Flush();
+}
+
+std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid) {
+    std::string text;
+    WriteMapJson(fields, grid, [&text](std::string_view piece) { text += piece; });
+    return text;
 }
 
 void MapFromJson(std::string_view json, kv::MapFields& fields, kv::Grid& grid) {

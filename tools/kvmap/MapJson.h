@@ -7,6 +7,7 @@
 #include "mapfile/MapFile.h"
 #include "model/Errors.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,19 @@ public:
     using kv::UserError::UserError;
 };
 
+// Takes an exported text a piece at a time, in order.
+using TextSink = std::function<void(std::string_view piece)>;
+
+// Throws MapJsonError for a size text the writer cannot convert, since such a
+// map has no file form either.
+void CheckJsonForm(const kv::MapFields& fields);
+
 // The map as UTF-8 JSON: the cells the writer writes (columns 1..min(W, 100)
-// of rows 1..min(H, 100)) and the armies it keeps among them. Throws
-// MapJsonError for a size text the writer cannot convert, since such a map
-// has no file form either.
+// of rows 1..min(H, 100)) and the armies it keeps among them, given to `out`
+// in pieces of some kilobytes; CheckJsonForm's refusal comes before any.
+void WriteMapJson(const kv::MapFields& fields, const kv::Grid& grid, const TextSink& out);
+
+// The same text whole.
 std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid);
 
 // Reads UTF-8 JSON into `fields` and `grid` (cleared first, as the editor does

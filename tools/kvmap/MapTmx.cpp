@@ -5,6 +5,7 @@
 #include "MapTmx.h"
 
 #include "StrictCp1250.h"
+#include "model/Excerpt.h"
 #include "platform/Cp1250.h"
 #include "view/Renderer.h"
 
@@ -63,7 +64,36 @@ std::string Cell(int x, int y) {
 
 // ---- export ----
 
-void AppendXml(QString& out, const QString& text) {
+// The TMX text handed on as UTF-8 in pieces of some 32 K characters.
+class TmxOut {
+public:
+    explicit TmxOut(const TextSink& sink) : sink_(sink) { text_.reserve(2 * Size); }
+
+    template <class Text> TmxOut& operator+=(const Text& text) {
+        text_ += text;
+        if (text_.size() >= Size) {
+            Flush();
+        }
+        return *this;
+    }
+
+    void Flush() {
+        if (!text_.isEmpty()) {
+            // Windows-1250 has no character beyond the BMP: no piece ends
+            // inside a surrogate pair.
+            const QByteArray utf8 = text_.toUtf8();
+            sink_(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+            text_.clear();
+        }
+    }
+
+private:
+    static constexpr qsizetype Size = qsizetype{1} << 15;
+    const TextSink& sink_;
+    QString text_;
+};
+
+void AppendXml(TmxOut& out, const QString& text) {
     for (const QChar c : text) {
         switch (c.unicode()) {
         case '&':
@@ -91,16 +121,38 @@ void AppendXml(QString& out, const QString& text) {
     }
 }
 
-void AppendProperty(QString& out, const char* indent, const char* name, const char* type,
-                    const QString& value) {
+// A map text, converted a piece at a time: it may be most of a map file.
+void AppendXmlBytes(TmxOut& out, std::string_view bytes) {
+    constexpr std::size_t Piece = std::size_t{1} << 16;
+    for (std::size_t at = 0; at < bytes.size(); at += Piece) {
+        AppendXml(out, TmxText(bytes.substr(at, Piece)));
+    }
+}
+
+void OpenProperty(TmxOut& out, const char* indent, const char* name, const char* type) {
     out += QLatin1String(indent) + QLatin1String("<property name=\"") + QLatin1String(name) +
            QLatin1String("\"");
     if (type != nullptr) {
         out += QLatin1String(" type=\"") + QLatin1String(type) + QLatin1String("\"");
     }
     out += QLatin1String(" value=\"");
-    AppendXml(out, value);
+}
+
+void CloseProperty(TmxOut& out) {
     out += QLatin1String("\"/>\n");
+}
+
+void AppendProperty(TmxOut& out, const char* indent, const char* name, const char* type,
+                    const QString& value) {
+    OpenProperty(out, indent, name, type);
+    AppendXml(out, value);
+    CloseProperty(out);
+}
+
+void AppendTextProperty(TmxOut& out, const char* indent, const char* name, std::string_view text) {
+    OpenProperty(out, indent, name, nullptr);
+    AppendXmlBytes(out, text);
+    CloseProperty(out);
 }
 
 // A size text as the number Tiled keeps, refused unless the number gives the
@@ -112,7 +164,7 @@ int PlainSize(const std::string& text, const char* name) {
         }
     }
     std::string shown;
-    kv::AppendEscaped(shown, text);
+    kv::AppendEscaped(shown, kv::Excerpt(text));
     throw MapTmxError(std::string("the map's ") + name + " \"" + shown +
                       "\" is not a whole number from 1 to 100 written plainly; a Tiled map's " +
                       name +
@@ -135,7 +187,7 @@ QImage TerrainTileset() {
     return surface.copy(1, 1, 4 * TileSide, TileSide);
 }
 
-std::string MapToTmx(const kv::MapFields& fields, const kv::Grid& grid) {
+void CheckTmxForm(const kv::MapFields& fields, const kv::Grid& grid) {
     const int height = PlainSize(fields.height, "height");
     const int width = PlainSize(fields.width, "width");
     for (int y = 1; y <= height; ++y) {
@@ -148,9 +200,13 @@ std::string MapToTmx(const kv::MapFields& fields, const kv::Grid& grid) {
             }
         }
     }
+}
 
-    QString out;
-    out.reserve(4096 + width * height * 2);
+void WriteMapTmx(const kv::MapFields& fields, const kv::Grid& grid, const TextSink& sink) {
+    CheckTmxForm(fields, grid);
+    const int height = PlainSize(fields.height, "height");
+    const int width = PlainSize(fields.width, "width");
+    TmxOut out(sink);
     std::vector<std::pair<int, int>> armies;
     for (int y = 1; y <= height; ++y) {
         for (int x = 1; x <= width; ++x) {
@@ -172,16 +228,17 @@ std::string MapToTmx(const kv::MapFields& fields, const kv::Grid& grid) {
            QString::number(armies.size() + 1) + QLatin1String("\">\n <properties>\n");
     for (const kv::PropertyText& f : kv::PropertyTexts) {
         if (IsMapProperty(f)) {
-            AppendProperty(out, "  ", f.key, nullptr, TmxText(fields.*f.member));
+            AppendTextProperty(out, "  ", f.key, fields.*f.member);
         }
     }
     // Every line ends in a line break, so that no lines and one empty line
     // differ, as they do in the file.
-    QString description;
+    OpenProperty(out, "  ", "description", nullptr);
     for (std::string_view line : fields.description) {
-        description += TmxText(line) + QLatin1Char('\n');
+        AppendXmlBytes(out, line);
+        AppendXml(out, QStringLiteral("\n"));
     }
-    AppendProperty(out, "  ", "description", nullptr, description);
+    CloseProperty(out);
     out += QLatin1String(" </properties>\n <tileset firstgid=\"1\" name=\"") +
            QLatin1String(TilesetName) + QLatin1String("\" tilewidth=\"") + side +
            QLatin1String("\" tileheight=\"") + side +
@@ -219,11 +276,17 @@ std::string MapToTmx(const kv::MapFields& fields, const kv::Grid& grid) {
                QString::number((y - 1) * TileSide + TileSide / 2) +
                QLatin1String("\">\n   <properties>\n");
         AppendProperty(out, "    ", "count", "int", QString::number(cell.unitCount));
-        AppendProperty(out, "    ", "name", nullptr, TmxText(cell.unitName.view()));
+        AppendTextProperty(out, "    ", "name", cell.unitName.view());
         out += QLatin1String("   </properties>\n   <point/>\n  </object>\n");
     }
     out += QLatin1String(" </objectgroup>\n</map>\n");
-    return out.toUtf8().toStdString();
+    out.Flush();
+}
+
+std::string MapToTmx(const kv::MapFields& fields, const kv::Grid& grid) {
+    std::string text;
+    WriteMapTmx(fields, grid, [&text](std::string_view piece) { text += piece; });
+    return text;
 }
 
 // ---- import ----

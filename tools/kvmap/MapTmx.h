@@ -32,10 +32,19 @@ inline constexpr int TileSide = 20;
 // as `kvmap render` draws a cell of that kind at cell size 20.
 QImage TerrainTileset();
 
-// The TMX text (UTF-8). Throws MapTmxError for a size text that is not a whole
-// number from 1 to 100 written plainly (a Tiled map's size is a number, so
-// "$0A" or " 7" could not come back as they were) and for a cell of a kind
-// outside the four terrains.
+// Throws MapTmxError for a size text that is not a whole number from 1 to 100
+// written plainly (a Tiled map's size is a number, so "$0A" or " 7" could not
+// come back as they were) and for a cell of a kind outside the four terrains.
+void CheckTmxForm(const kv::MapFields& fields, const kv::Grid& grid);
+
+// Takes an exported text a piece at a time, in order.
+using TextSink = std::function<void(std::string_view piece)>;
+
+// The TMX text (UTF-8), given to `out` in pieces of some kilobytes;
+// CheckTmxForm's refusal comes before any.
+void WriteMapTmx(const kv::MapFields& fields, const kv::Grid& grid, const TextSink& out);
+
+// The same text whole.
 std::string MapToTmx(const kv::MapFields& fields, const kv::Grid& grid);
 
 // Reads a file a tileset of the map names (an external .tsx), by the name the

@@ -1,11 +1,12 @@
 #include "PngFile.h"
 
+#include "model/Errors.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -119,7 +120,7 @@ std::string EncodePng(const QImage& source) {
     uLong adler = adler32(0, nullptr, 0);
     for (const auto& part : parts) {
         if (!part.ok) {
-            throw std::runtime_error("PNG compression failed");
+            throw kv::UserError("PNG compression failed");
         }
         idat.append(reinterpret_cast<const char*>(part.deflated.get()), part.deflatedBytes);
         adler = adler32_combine(adler, part.adler, static_cast<z_off_t>(part.rawBytes));

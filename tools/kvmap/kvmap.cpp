@@ -7,6 +7,7 @@
 #include "Vypocet.h"
 #include "mapfile/MapFile.h"
 #include "model/Errors.h"
+#include "model/Excerpt.h"
 #include "platform/Cp1250.h"
 #include "platform/MemoText.h"
 #include "view/Renderer.h"
@@ -17,13 +18,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -52,9 +58,12 @@ constexpr Command Commands[] = {
      "does not draw shows what its square held: the start-up map's grass (10 x 10\n"
      "cells at size 20, and again at N), white beyond it.\n"
      "With more than one map, or an -o that ends in \"/\" or names a folder, each\n"
-     "map MAP.xml becomes DIR/MAP.png (the folder is made if missing), drawn on\n"
-     "all the machine's cores; a map that fails is named and the others still\n"
-     "drawn.\n"},
+     "map MAP.xml becomes DIR/MAP.png (the folder is made if missing; the name's\n"
+     "bytes kept as they are), drawn on all the machine's cores as far as half\n"
+     "the available memory allows (a map counts its file, 4 bytes a pixel of its\n"
+     "image and its PNG; one is always drawn); a map that fails is named and the\n"
+     "others still drawn. No image replaces one of the maps, not even through a\n"
+     "link.\n"},
     {"check", "kvmap check MAP...\n",
      "Lists, one line each, what the editor would ignore, cut, drop or refuse in\n"
      "each file: the first 100 findings, then how many more there are. Exit\n"
@@ -179,11 +188,21 @@ std::string ForTerminal(std::string_view text) {
     return kv::FromCp1250(text).toLocal8Bit().toStdString();
 }
 
-// Map texts and editor messages, escaped, in the terminal's encoding.
+// Map texts and editor messages, escaped, in the terminal's encoding; a piece
+// at a time, so that a text of many megabytes costs no more than its result.
+void AppendShown(std::string& out, std::string_view bytes) {
+    constexpr std::size_t Piece = std::size_t{1} << 16;
+    for (std::size_t at = 0; at < bytes.size(); at += Piece) {
+        std::string escaped;
+        kv::AppendEscaped(escaped, bytes.substr(at, Piece));
+        out += ForTerminal(escaped);
+    }
+}
+
 std::string Shown(std::string_view bytes) {
-    std::string escaped;
-    kv::AppendEscaped(escaped, bytes);
-    return ForTerminal(escaped);
+    std::string out;
+    AppendShown(out, bytes);
+    return out;
 }
 
 int Fail(const std::string& file, const std::string& message) {
@@ -269,16 +288,22 @@ std::optional<kv::MapSize> DrawnSize(std::string_view width, std::string_view he
     }
 }
 
-// The PNG of the map in `file` at cell size cs.
-std::string RenderPng(const std::string& file, std::uint16_t cs) {
-    const auto map = Open(file);
+// A map opened for drawing at cell size cs, and its image's size.
+struct Drawing {
+    std::unique_ptr<Map> map;
+    kv::MapSize size;
+    int pixels[2];
+};
+
+Drawing OpenForDrawing(const std::string& file, std::uint16_t cs) {
+    auto map = Open(file);
     const std::optional<kv::MapSize> size = DrawnSize(map->fields.width, map->fields.height);
     if (!size) {
         // Name the first text that stops the rule on its own.
         const bool widthStops = !DrawnSize(map->fields.width, "1");
         const char* name = widthStops ? "width" : "height";
         const std::string& text = widthStops ? map->fields.width : map->fields.height;
-        throw kv::UserError(std::string("the map's ") + name + " \"" + text +
+        throw kv::UserError(std::string("the map's ") + name + " \"" + kv::Excerpt(text) +
                             "\" is no positive integer: there is nothing to draw");
     }
     const std::int64_t px[2] = {std::int64_t{size->columns()} * cs,
@@ -288,58 +313,183 @@ std::string RenderPng(const std::string& file, std::uint16_t cs) {
                             std::to_string(px[1]) + " pixels, more than " +
                             std::to_string(MaxImageSide) + " a side; use a smaller --zoom");
     }
+    return {std::move(map), *size, {static_cast<int>(px[0]), static_cast<int>(px[1])}};
+}
+
+// The PNG of an opened map.
+std::string DrawPng(const Drawing& drawing, std::uint16_t cs) {
     // A white surface exactly the size of the editor's view of it, holding
     // what the editor's held before the map was opened.
-    QImage surface = kv::MakeSurface(static_cast<int>(px[0]), static_cast<int>(px[1]));
+    QImage surface = kv::MakeSurface(drawing.pixels[0], drawing.pixels[1]);
     {
         kv::MapRenderer renderer(surface);
         kv::DrawStartMap(renderer, cs);
-        renderer.RedrawMap(map->grid, *size, cs);
+        renderer.RedrawMap(drawing.map->grid, drawing.size, cs);
     }
     return kvmap::EncodePng(surface);
 }
 
+// The PNG of the map in `file` at cell size cs.
+std::string RenderPng(const std::string& file, std::uint16_t cs) {
+    return DrawPng(OpenForDrawing(file, cs), cs);
+}
+
+// Whether `path` names a folder (links followed).
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Whether -o names a folder for many images rather than one image.
 bool IsFolderOutput(const Args& args) {
-    return args.inputs.size() > 1 || args.output.back() == '/' ||
-           QFileInfo(QString::fromLocal8Bit(args.output)).isDir();
+    return args.inputs.size() > 1 || args.output.back() == '/' || IsFolder(args.output);
+}
+
+// The image name of a map: its file name's bytes up to the last ".", with
+// ".png"; "map.png" when nothing is left. Bytes, so that a name in no
+// particular encoding stays as it was.
+std::string ImageName(const std::string& input) {
+    const std::size_t slash = input.rfind('/');
+    std::string base = slash == std::string::npos ? input : input.substr(slash + 1);
+    if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) {
+        base.erase(dot);
+    }
+    return (base.empty() ? "map" : base) + ".png";
+}
+
+// Memory the batch's maps may take at once: half what the system has free,
+// by /proc/meminfo; 1 GiB when that cannot be read.
+std::uint64_t MemoryBudget() {
+    std::FILE* info = std::fopen("/proc/meminfo", "r");
+    std::uint64_t kib = 0;
+    if (info != nullptr) {
+        char line[256];
+        while (std::fgets(line, sizeof line, info) != nullptr) {
+            unsigned long long v = 0;
+            if (std::sscanf(line, "MemAvailable: %llu kB", &v) == 1) {
+                kib = v;
+                break;
+            }
+        }
+        std::fclose(info);
+    }
+    return kib > 0 ? kib * 1024 / 2 : std::uint64_t{1} << 30;
+}
+
+// Shares a memory budget among the batch's threads. A map's share is taken in
+// two steps, since its image's size is known only once the map is open: what
+// opening costs, then what drawing and encoding cost. A thread that would
+// pass the budget waits until others give theirs back; one that holds all
+// that is taken, or that every other holder waits beside, goes on anyway, so
+// that at least one map is always drawn.
+class MemoryGate {
+public:
+    explicit MemoryGate(std::uint64_t budget) : budget_(budget) {}
+
+    // Takes `more` for a thread that holds `held` already (0 at first).
+    void Take(std::uint64_t held, std::uint64_t more) {
+        std::unique_lock lock(mutex_);
+        if (held == 0) {
+            cv_.wait(lock, [&] { return used_ == 0 || used_ + more <= budget_; });
+            ++holders_;
+        } else {
+            ++waiting_;
+            cv_.notify_all(); // a waiter may now be the last holder to wait
+            cv_.wait(lock, [&] {
+                return used_ == held || used_ + more <= budget_ || waiting_ == holders_;
+            });
+            --waiting_;
+        }
+        used_ += more;
+    }
+
+    void Give(std::uint64_t held) {
+        {
+            const std::lock_guard lock(mutex_);
+            used_ -= held;
+            --holders_;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::uint64_t budget_;
+    std::uint64_t used_ = 0;
+    std::size_t holders_ = 0;
+    std::size_t waiting_ = 0;
+};
+
+// The peak memory of opening a map file of `bytes` bytes: the bytes, the
+// texts and the description's line ends (4 bytes for each 2-byte line end).
+std::uint64_t OpenCost(const std::string& file) {
+    struct stat st {};
+    const std::uint64_t bytes = ::stat(file.c_str(), &st) == 0 && st.st_size > 0
+                                    ? static_cast<std::uint64_t>(st.st_size)
+                                    : 0;
+    return 4 * std::min<std::uint64_t>(bytes, kv::MaxMapFileBytes) + sizeof(Map);
+}
+
+// The peak memory of drawing and encoding an image: the surface (4 bytes a
+// pixel), and the PNG's filtered rows, compressed strips and file, each at
+// most 3 bytes a pixel.
+std::uint64_t DrawCost(const Drawing& drawing) {
+    const auto pixels = static_cast<std::uint64_t>(drawing.pixels[0]) *
+                        static_cast<std::uint64_t>(drawing.pixels[1]);
+    return 13 * pixels + (std::uint64_t{1} << 20);
 }
 
 // Each map MAP.xml drawn into DIR/MAP.png, maps shared out among threads, one
-// per core; failures reported in the order of the maps.
+// per core, as many at once as their memory allows; failures reported in the
+// order of the maps. No image replaces one of the maps drawn.
 int RenderMany(const Args& args, std::uint16_t cs) {
-    const QDir dir(QString::fromLocal8Bit(args.output));
+    const std::string& dir = args.output;
     std::vector<std::string> images;
-    std::map<QString, std::size_t> taken; // image name -> the map that has it
+    std::map<std::string, std::size_t> taken; // image name -> the map that has it
+    std::vector<kv::FileId> keep;
     for (std::size_t i = 0; i < args.inputs.size(); ++i) {
-        const QString base = QFileInfo(QString::fromLocal8Bit(args.inputs[i])).completeBaseName();
-        const QString name = (base.isEmpty() ? QStringLiteral("map") : base) + ".png";
+        const std::string name = ImageName(args.inputs[i]);
         if (const auto [it, fresh] = taken.emplace(name, i); !fresh) {
             return BadUsage(ShownName(args.inputs[it->second]) + " and " +
                             ShownName(args.inputs[i]) + " would both be drawn into " +
-                            name.toStdString());
+                            ShownName(name));
         }
-        images.push_back(dir.filePath(name).toLocal8Bit().toStdString());
+        images.push_back(dir.back() == '/' ? dir + name : dir + "/" + name);
+        const std::vector<kv::FileId> ids = kv::IdOf(args.inputs[i]);
+        keep.insert(keep.end(), ids.begin(), ids.end());
     }
-    if (!dir.exists() && !QDir().mkpath(dir.path())) {
+    std::error_code made;
+    if (!IsFolder(dir) && (std::filesystem::create_directories(dir, made), !IsFolder(dir))) {
         return Fail(args.output, "the folder cannot be made");
     }
     std::vector<std::string> errors(args.inputs.size());
     std::atomic<std::size_t> next{0};
+    MemoryGate gate(MemoryBudget());
     const auto work = [&] {
         for (std::size_t i; (i = next++) < args.inputs.size();) {
+            const std::uint64_t open = OpenCost(args.inputs[i]);
+            gate.Take(0, open);
+            std::uint64_t held = open;
             std::string png;
             try {
-                png = RenderPng(args.inputs[i], cs);
+                const Drawing drawing = OpenForDrawing(args.inputs[i], cs);
+                const std::uint64_t draw = DrawCost(drawing);
+                gate.Take(held, draw);
+                held += draw;
+                png = DrawPng(drawing, cs);
             } catch (const kv::KvError& e) {
+                gate.Give(held);
                 errors[i] = "kvmap: " + ShownName(args.inputs[i]) + ": " + Shown(e.what());
                 continue;
             }
             try {
-                kv::WriteFileSafely(images[i], png);
+                kv::WriteFileSafely(images[i], png, keep);
             } catch (const kv::KvError& e) {
                 errors[i] = "kvmap: " + ShownName(images[i]) + ": " + Shown(e.what());
             }
+            png = std::string();
+            gate.Give(held);
         }
     };
     const std::size_t threads =
@@ -473,29 +623,45 @@ std::string Beside(const std::string& map, const std::string& name) {
     return info.dir().filePath(file).toLocal8Bit().toStdString();
 }
 
+// The export is written as it is made, through one safe writer: whole or not
+// at all. The map's own fault names the map, a write's the file written.
 int Export(const Args& args, Form form) {
-    if (form == Form::Json) {
-        const auto toJson = [](const std::string& file) {
-            const auto map = Open(file);
-            return kvmap::MapToJson(map->fields, map->grid);
-        };
-        return Convert(args, toJson, WriteBytes);
-    }
-    const auto toTmx = [](const std::string& file) {
-        const auto map = Open(file);
-        return kvmap::MapToTmx(map->fields, map->grid);
-    };
-    // The tileset's image first, so that no map names a missing image.
-    const auto write = [](const std::string& path, const std::string& tmx) {
-        const std::string image = Beside(path, kvmap::TilesetImageName);
-        try {
-            kv::WriteFileSafely(image, kvmap::EncodePng(kvmap::TerrainTileset()));
-        } catch (const kv::KvError& e) {
-            throw kv::UserError(ShownName(image) + ": " + e.what());
+    const std::string& file = args.inputs[0];
+    std::unique_ptr<Map> map;
+    try {
+        map = Open(file);
+        if (form == Form::Json) {
+            kvmap::CheckJsonForm(map->fields);
+        } else {
+            kvmap::CheckTmxForm(map->fields, map->grid);
         }
-        kv::WriteFileSafely(path, tmx);
-    };
-    return Convert(args, toTmx, write);
+    } catch (const kv::KvError& e) {
+        return Fail(file, e.what());
+    }
+    // Neither file written may replace the map read.
+    const std::vector<kv::FileId> keep = kv::IdOf(file);
+    try {
+        if (form == Form::Tmx) {
+            // The tileset's image first, so that no map names a missing image.
+            const std::string image = Beside(args.output, kvmap::TilesetImageName);
+            try {
+                kv::WriteFileSafely(image, kvmap::EncodePng(kvmap::TerrainTileset()), keep);
+            } catch (const kv::KvError& e) {
+                throw kv::UserError(ShownName(image) + ": " + e.what());
+            }
+        }
+        kv::SafeFileWriter out(args.output, keep);
+        const kvmap::TextSink write = [&out](std::string_view piece) { out.Write(piece); };
+        if (form == Form::Json) {
+            kvmap::WriteMapJson(map->fields, map->grid, write);
+        } else {
+            kvmap::WriteMapTmx(map->fields, map->grid, write);
+        }
+        out.Commit();
+    } catch (const kv::KvError& e) {
+        return Fail(args.output, e.what());
+    }
+    return ExitFine;
 }
 
 int Import(const Args& args, Form form) {
@@ -543,6 +709,15 @@ constexpr const char* DiffHelp =
     "that is no integer, which a save refuses, leaves its map no cells. Texts show\n"
     "control characters and backslashes escaped (\\r, \\xHH, \\\\).\n"
     "\n"
+    "The first 100 differences are printed, then \"... and N more differences\".\n"
+    "Description lines are aligned by the fewest lines removed and added (Myers'\n"
+    "algorithm; lines compared by a hash first, then byte for byte). When the lines\n"
+    "between the first and the last that differ need more than 4,096 removed and\n"
+    "added lines, or the search more than 67,108,864 steps (a line compared, or a\n"
+    "byte of two equal lines), those lines are paired by position instead: still\n"
+    "every difference, though not the fewest lines. Time and memory so grow with\n"
+    "the maps' sizes alone.\n"
+    "\n"
     "Exit status: 0 equal, 1 different or a file unreadable, 2 bad usage.\n"
     "\n"
     "As a git diff driver, git gives 7 arguments (9 for a renamed file); the output\n"
@@ -554,6 +729,10 @@ constexpr const char* DiffHelp =
     "  .gitattributes:  *.XML diff=kavrel\n"
     "                   *.xml diff=kavrel\n"
     "  git config diff.kavrel.command \"kvmap diff\"\n";
+
+static_assert(kvmap::DiffLimits{}.printed == 100 && kvmap::DiffLimits{}.alignedEdits == 4096 &&
+                  kvmap::DiffLimits{}.alignSteps == 67108864,
+              "diff's help names the limits");
 
 // Opens one side of a diff; git names a missing side /dev/null, mode ".".
 std::unique_ptr<Map> OpenSide(const std::string& path, bool missing) {
@@ -597,16 +776,25 @@ int Diff(int argc, char** argv) {
             return Fail(file, e.what());
         }
     }
-    const std::vector<std::string> lines =
-        kvmap::DiffMaps(maps[0]->fields, maps[0]->grid, maps[1]->fields, maps[1]->grid, Shown);
-    if (git && !lines.empty()) {
-        const std::string& newPath = operands.size() == 9 ? operands[7] : operands[0];
-        std::printf("diff a/%s b/%s\n", ShownName(operands[0]).c_str(), ShownName(newPath).c_str());
+    // Each line printed as soon as it is made; git's header before the first.
+    bool headed = !git;
+    const kvmap::LineSink print = [&](const std::string& line) {
+        if (!headed) {
+            const std::string& newPath = operands.size() == 9 ? operands[7] : operands[0];
+            std::printf("diff a/%s b/%s\n", ShownName(operands[0]).c_str(),
+                        ShownName(newPath).c_str());
+            headed = true;
+        }
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    };
+    const kvmap::DiffCount count = kvmap::DiffMaps(maps[0]->fields, maps[0]->grid, maps[1]->fields,
+                                                   maps[1]->grid, AppendShown, print);
+    if (const std::uint64_t more = count.differences - count.printed; more > 0) {
+        std::printf("... and %llu more difference%s\n", static_cast<unsigned long long>(more),
+                    more == 1 ? "" : "s");
     }
-    for (const auto& line : lines) {
-        std::printf("%s\n", line.c_str());
-    }
-    return git || lines.empty() ? ExitFine : ExitProblem;
+    return git || count.differences == 0 ? ExitFine : ExitProblem;
 }
 
 } // namespace
