@@ -51,6 +51,7 @@ constexpr int MaxLinkHops = 40; // as the kernel allows when resolving a path
 
 // Few enough system calls for small pieces, little memory for big files.
 constexpr std::size_t WriteBuffer = 1u << 20;
+constexpr std::size_t LargePiece = 64u << 10;
 
 std::atomic<bool> namedTemporariesOnly{false};
 
@@ -577,9 +578,12 @@ void SafeFileWriter::Write(std::string_view bytes) {
     if (s_->done) {
         ThrowFor(EBADF, s_->target.path);
     }
-    if (s_->buffer.size() + bytes.size() > WriteBuffer) {
+    // A large piece goes out as it is: copying it first would cost more than
+    // the system call saved.
+    const bool large = bytes.size() >= LargePiece;
+    if (large || s_->buffer.size() + bytes.size() > WriteBuffer) {
         s_->Flush();
-        if (bytes.size() >= WriteBuffer) {
+        if (large) {
             WriteAll(s_->fd.get(), bytes, s_->err);
             if (s_->err != 0) {
                 s_->Fail(s_->err);
