@@ -352,6 +352,10 @@ int FlushByClosing(int fd) {
     return ::close(copy) == 0 || errno == EINTR ? 0 : errno;
 }
 
+std::string SelfFd(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // A file system without unnamed files says so in one of these ways.
 bool NoUnnamedFiles(int err) {
     return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOTSUP;
@@ -471,7 +475,11 @@ void SafeFileWriter::State::Create() {
     const int dir = target.dir.get();
     if (!namedTemporariesOnly) {
         fd = Fd(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-        if (fd.get() >= 0) {
+        if (fd.get() < 0 && !NoUnnamedFiles(errno)) {
+            ThrowFor(errno, target.path);
+        }
+        // Without /proc (a bare chroot) only a capable saver could name it.
+        if (fd.get() >= 0 && ::faccessat(AT_FDCWD, SelfFd(fd.get()).c_str(), F_OK, 0) == 0) {
             // Locked before it can have a name.
             const int locked = LockExclusive(fd.get(), true);
             if (locked != 0) {
@@ -479,9 +487,7 @@ void SafeFileWriter::State::Create() {
             }
             return;
         }
-        if (!NoUnnamedFiles(errno)) {
-            ThrowFor(errno, target.path);
-        }
+        fd.reset();
     }
     const int created = CreateNamed();
     if (created != 0) {
@@ -529,7 +535,7 @@ int SafeFileWriter::State::CreateNamed() {
 // /proc needs /proc.
 int SafeFileWriter::State::GiveName() {
     const int dir = target.dir.get();
-    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    const std::string self = SelfFd(fd.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = TemporaryName(target.name, attempt);
         int linked = ::linkat(fd.get(), "", dir, temporary.c_str(), AT_EMPTY_PATH);

@@ -15,7 +15,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <random>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -204,6 +206,37 @@ TEST(SafeSave, TheNewFileHasNoNameUntilItIsWhole) {
             writer.Commit();
         }
         EXPECT_EQ(Slurp(target), std::string(3u << 20, 'n'));
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"map.XML"});
+    }
+}
+
+// The unnamed file is named through /proc where the kernel does not let the
+// saver link it directly (before Linux 6.10, only capable savers); without
+// /proc (a bare chroot) the save still goes through, by root and by others.
+TEST(SafeSave, ASaveWithoutProcStillGoesThrough) {
+    for (const uid_t saver : {uid_t{0}, Nobody}) {
+        SCOPED_TRACE(saver == 0 ? "root" : "nobody");
+        TempDir dir;
+        ::chmod(dir.path().c_str(), 0777);
+        const std::string target = dir / "map.XML";
+        Spit(target, "old");
+        ::chmod(target.c_str(), 0666);
+        const int code = InChild([&] {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("kvtest", "/proc", "tmpfs", 0, "size=16k") != 0) {
+                return NotRoot;
+            }
+            return As(saver, [&] {
+                EXPECT_EQ(SaveError(target, "new"), "");
+                return ::testing::Test::HasFailure() ? 1 : 0;
+            });
+        });
+        if (code == NotRoot) {
+            GTEST_SKIP() << "a private mount needs root";
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(Slurp(target), "new");
         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"map.XML"});
     }
 }
