@@ -101,6 +101,29 @@ BENCHMARK(BM_SaveMap100)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// The safe write of 1 MiB and of 64 MiB (the largest map file) against the
+// bare sequence on the same bytes: what the writer does beyond it (resolving
+// the target in its folder, the unnamed file given a name, the look for stale
+// temporaries, the folder's fsync) costs the same for every save, so it
+// shows at 1 MiB and vanishes at 64 MiB.
+void BM_SaveBytes(benchmark::State& state) {
+    const std::string bytes(static_cast<std::size_t>(state.range(0)) << 20, 'm');
+    const auto dir = BenchFolder();
+    const std::string bare = (dir / "bare.XML").string();
+    const std::string temporary = (dir / ".bare.XML~").string();
+    const std::string path = (dir / "map.XML").string();
+    Compare(
+        state, [&] { BareSafeSave(temporary, bare, bytes); },
+        [&] { kv::WriteFileSafely(path, bytes); });
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SaveBytes)
+    ->ArgName("MiB")
+    ->Arg(1)
+    ->Arg(64)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The worst files within the reader's limit: a description of 32 million
 // empty lines, and nothing but "<". Opened as the editor's core and as
 // `kvmap check` read them, against reading the file and scanning it once;

@@ -29,18 +29,26 @@ struct FileId {
 // The file `path` names, links followed; none for a path that names nothing.
 std::vector<FileId> IdOf(const std::string& path);
 
-// Writes a new file in place of `path` safely, in pieces: a temporary file
-// created exclusively in the target's folder, written, then on Commit flushed
-// to disk and renamed over the target, which keeps its permission bits (and,
-// where this process may, its owner and group). A symbolic link is saved
-// through: the file it ends at is replaced. A target that is one of `keep`
-// (say, the inputs of the same run) is refused before anything is written.
-// On any failure, and when the writer is destroyed uncommitted, the temporary
-// file is removed and the target stays byte for byte as it was; nothing is
-// ever written in place. Throws FileError with the classic code of the call
-// that failed (a folder that forbids new files gives "File access denied"),
-// or UserError for a target that is no regular file, one of `keep`, or a loop
-// of links. Paths are bytes, passed to the system unchanged.
+// Writes a new file in place of `path` safely, in pieces: a new file in the
+// target's folder, written, then on Commit flushed to disk and renamed over the
+// target, which keeps its permission bits (and, where this process may, its
+// owner and group). The new file has no name while it is written (where the
+// file system allows), so a save killed then leaves nothing; it gets an
+// exclusive temporary name ".<name>.<8 random [0-9a-z]>~" just before the
+// rename, and holds an flock on it while it has that name. Each save removes
+// the temporaries of its target that killed saves left (the saver's own
+// regular files that no one holds locked). A symbolic link is saved through:
+// the file it ends at is replaced, but a link in a sticky world-writable
+// folder is followed only when it is the saver's or the folder owner's (as
+// the kernel's protected-symlinks rule has it). A target that is one of
+// `keep` (say, the inputs of the same run) is refused before anything is
+// written. On any failure, and when the writer is destroyed uncommitted, the
+// new file is removed and the target stays byte for byte as it was; nothing
+// is ever written in place. Throws FileError with the classic code of the
+// call that failed (a folder that forbids new files gives "File access
+// denied"), or UserError for a target that is no regular file, one of `keep`,
+// a loop of links or a link not to be followed. Paths are bytes, passed to
+// the system unchanged.
 class SafeFileWriter {
 public:
     explicit SafeFileWriter(const std::string& path, const std::vector<FileId>& keep = {});
@@ -58,6 +66,10 @@ private:
     struct State;
     std::unique_ptr<State> s_;
 };
+
+// Tests only: makes every SafeFileWriter of this process created afterwards
+// name its new file from the start, as on a file system without unnamed files.
+void UseNamedTemporariesForTesting(bool on);
 
 // The whole file in one piece, as SafeFileWriter writes it.
 void WriteFileSafely(const std::string& path, std::string_view bytes,

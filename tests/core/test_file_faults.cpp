@@ -125,21 +125,27 @@ TEST(FileFaults, AFullDiskKeepsTheOldMap) {
         {"a 100 x 100 map", "size=64k", 479346},
         {"no inode for a new file", "size=1m,nr_inodes=2", 4864},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        const std::string map = dir / "map.XML";
-        const int code = OnTmpfs(dir.path().string(), c.options, [&] {
-            Spit(map, old);
-            Fill(dir / "fill");
-            EXPECT_EQ(SaveError(map, std::string(c.size, 'n')), "Disk full");
-            EXPECT_TRUE(Slurp(map) == old) << "the old map changed";
-            const bool filled = std::filesystem::exists(dir / "fill");
-            EXPECT_EQ(dir.Entries(), filled ? 2u : 1u) << "the temporary file was left";
-            return ::testing::Test::HasFailure() ? 1 : 0;
-        });
-        SKIP_WITHOUT_NAMESPACE(code);
-        EXPECT_EQ(code, 0);
+    // Also as on a file system without unnamed files, where the new file has
+    // its temporary name from the start.
+    for (const bool named : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(named ? "named temporaries" : "unnamed new file");
+            TempDir dir;
+            const std::string map = dir / "map.XML";
+            const int code = OnTmpfs(dir.path().string(), c.options, [&] {
+                UseNamedTemporariesForTesting(named);
+                Spit(map, old);
+                Fill(dir / "fill");
+                EXPECT_EQ(SaveError(map, std::string(c.size, 'n')), "Disk full");
+                EXPECT_TRUE(Slurp(map) == old) << "the old map changed";
+                const bool filled = std::filesystem::exists(dir / "fill");
+                EXPECT_EQ(dir.Entries(), filled ? 2u : 1u) << "the temporary file was left";
+                return ::testing::Test::HasFailure() ? 1 : 0;
+            });
+            SKIP_WITHOUT_NAMESPACE(code);
+            EXPECT_EQ(code, 0);
+        }
     }
 }
 

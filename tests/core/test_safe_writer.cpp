@@ -20,10 +20,11 @@ TEST(SafeFileWriter, PiecesMakeTheFileOnlyAtTheCommit) {
     std::string expected;
     {
         kv::SafeFileWriter writer(target);
-        // Small pieces, and pieces larger than any buffer.
+        // Small pieces, pieces that are written without buffering, and
+        // pieces larger than any buffer.
         for (int i = 0; i < 3000; ++i) {
-            const std::string piece(i % 1000 == 999 ? (3u << 20) : 17u,
-                                    static_cast<char>('a' + i % 26));
+            const std::size_t size = i % 1000 == 999 ? (3u << 20) : i % 500 == 250 ? 100000u : 17u;
+            const std::string piece(size, static_cast<char>('a' + i % 26));
             writer.Write(piece);
             expected += piece;
         }
