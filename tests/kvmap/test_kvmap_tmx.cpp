@@ -272,7 +272,7 @@ TEST(KvmapTmx, ImportRefusesWhatAMapCannotHold) {
         {"</layer>",
          "</layer><layer width=\"3\" height=\"2\"><data encoding=\"csv\">1,1,1,1,1,1"
          "</data></layer>",
-         "2 tile layers"},
+         "a second tile layer"},
         {"2,4,1,", "2,0,1,", "column 2, row 1 has no tile"},
         {"2,4,1,", "2,5,1,", "tile 4 of the tileset \"my terrain\" (at column 2, row 1) has no"},
         {"2,4,1,", "2,4,1,4,", "more than 6 tiles"},
