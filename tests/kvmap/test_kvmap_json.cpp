@@ -1,6 +1,7 @@
 // `kvmap export` and `kvmap import` run as a user runs them: a map saved by
 // the editor's writer goes to JSON and back to the same bytes, the JSON holds
 // what the map holds, and JSON that is no map is refused by name.
+#include "MapJson.h"
 #include "kvmap_test_util.h"
 #include "map_test_util.h"
 #include "mapfile/MapFile.h"
@@ -12,9 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -414,4 +421,106 @@ TEST(KvmapJson, OtherFormsAreBadUsage) {
     EXPECT_EQ(Export(dir / "in.XML", dir / "OUT.JSON").status, 0);
     EXPECT_EQ(Import(dir / "OUT.JSON", dir / "back.XML").status, 0);
     EXPECT_TRUE(kvtest::Slurp(dir / "back.XML") == kvtest::DataFile("worked-example.XML"));
+}
+
+namespace {
+
+// kvmap import in a child of its own: its exit status and peak memory.
+std::pair<int, std::size_t> ImportInChild(const std::string& in, const std::string& out) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(KVMAP_PATH, "kvmap", "import", in.c_str(), "-o", out.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    const bool ended = ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status);
+    return {ended ? WEXITSTATUS(status) : -1, static_cast<std::size_t>(usage.ru_maxrss) * 1024};
+}
+
+// `piece` repeated `n` times, separated by commas.
+std::string Repeated(const std::string& piece, std::size_t n) {
+    std::string out;
+    out.reserve(n * (piece.size() + 1));
+    for (std::size_t i = 0; i < n; ++i) {
+        out += i == 0 ? "" : ",";
+        out += piece;
+    }
+    return out;
+}
+
+} // namespace
+
+// What no map can hold is refused before the document is parsed and held,
+// however much of it there is; a message quotes at most 60 characters of a key.
+TEST(KvmapJson, WhatNoMapHoldsIsRefusedBeforeItIsHeld) {
+    const std::string army = R"({"x": 1, "y": 1, "name": "V", "count": 1})";
+    struct Case {
+        const char* label;
+        std::string json;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"rows", "{\"cells\": [" + Repeated("[]", 1000000) + "]}",
+         "cells: 1000000 rows; a map has at most 100"},
+        {"kinds", "{\"cells\": [[1], [" + Repeated("1", 1000000) + "]]}",
+         "cells[1]: 1000000 kinds; a row has at most 100"},
+        {"armies", "{\"armies\": [" + Repeated(army, 10001) + "]}",
+         "armies: 10001 armies; a map has at most 10000 cells"},
+        {"values elsewhere", "{\"name\": [" + Repeated("0", 1000000) + "]}",
+         "name: more than 200000 values beside the description's lines"},
+        {"values in an army", "{\"armies\": [{\"x\": [" + Repeated("{}", 300000) + "]}]}",
+         "armies: more than 200000 values"},
+        {"description lines",
+         "{\"description\": [" + Repeated("\"\"", kv::MaxMapFileBytes / 2 + 1) + "]}",
+         "description: 33554433 lines; a map file holds at most 33554432"},
+        {"a long key", "{\"" + std::string(1000, 'k') + "\": 1}",
+         std::string(60, 'k') + "...: no such key in a map"},
+    };
+    kvtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto map = ClearedMap();
+        try {
+            kvmap::MapFromJson(c.json, map->fields, map->grid);
+            ADD_FAILURE() << "imported";
+        } catch (const kvmap::MapJsonError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.find(c.message), 0u) << what;
+            EXPECT_LT(what.size(), 200u);
+        }
+    }
+}
+
+// Hostile JSON of tens of MiB, refused with peak memory within 6 x the input
+// + 100 MiB, measured in a child of its own. Each file is made and let go
+// before the child starts, since a child starts as large as this process is.
+TEST(KvmapJson, HostileImportsStayWithinBoundedMemory) {
+    constexpr std::size_t Size = 40u << 20;
+    const std::string army = R"({"x": 1, "y": 1, "name": "V", "count": 1})";
+    const std::function<std::string()> cases[] = {
+        [] { return "{\"cells\": [[" + Repeated("1", Size / 2) + "]]}"; },
+        [] { return "{\"cells\": [" + Repeated("[]", Size / 3) + "]}"; },
+        [&] { return "{\"armies\": [" + Repeated(army, Size / (army.size() + 1)) + "]}"; },
+        [] { return "{\"name\": [" + Repeated("{}", Size / 3) + "]}"; },
+    };
+    kvtest::TempDir dir;
+    for (const auto& make : cases) {
+        std::size_t size = 0;
+        {
+            const std::string json = make();
+            size = json.size();
+            kvtest::Spit(dir / "a.json", json);
+        }
+        SCOPED_TRACE(kvtest::Slurp(dir / "a.json").substr(0, 40));
+        const auto [status, peak] = ImportInChild(dir / "a.json", dir / "a.XML");
+        EXPECT_EQ(status, 1);
+        EXPECT_LE(peak, 6 * size + (100u << 20))
+            << peak / (1 << 20) << " MiB for " << size / (1 << 20) << " MiB";
+        EXPECT_FALSE(std::filesystem::exists(dir / "a.XML"));
+    }
 }

@@ -7,6 +7,7 @@
 #include "StrictCp1250.h"
 
 #include "Vypocet.h"
+#include "model/Excerpt.h"
 #include "platform/Cp1250.h"
 
 #include <QByteArray>
@@ -21,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace kvmap {
 
@@ -61,7 +63,7 @@ std::string Cell(int x, int y) {
 }
 
 std::string Quoted(const std::string& bytes) {
-    return "\"" + bytes + "\"";
+    return "\"" + kv::Excerpt(bytes) + "\"";
 }
 
 const char* TypeName(const QJsonValue& v) {
@@ -127,7 +129,7 @@ std::string Cp1250Text(const QJsonValue& v, const std::string& path) {
 
 // Keys are shown as Windows-1250, like every other text of a message.
 std::string KeyText(const QString& key) {
-    return kv::ToCp1250(key);
+    return kv::Excerpt(kv::ToCp1250(key.left(static_cast<qsizetype>(kv::MaxQuotedChars) + 1)));
 }
 
 // Where a parse error lies, as a text editor counts: line and byte column.
@@ -143,6 +145,124 @@ std::string Where(std::string_view json, qsizetype offset) {
         }
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(end - lineStart + 1);
+}
+
+// What the JSON of any map holds at most, beside its description's lines: the
+// eight texts, 100 rows of 100 kinds, an army of four values in every cell.
+constexpr std::size_t MaxValues = 200000;
+constexpr std::size_t MaxCells = static_cast<std::size_t>(kv::GridMax) * kv::GridMax;
+
+// A pass over the text that holds nothing, before the document is parsed and
+// held: what no map can hold is refused here, so that a file of a few MiB
+// cannot cost the parse many times its size. Counts the rows of "cells", the
+// kinds of each row, the armies, the description's lines and every other
+// value; syntax is left to the parser (the pass stops where it is lost).
+void CheckBounds(std::string_view json) {
+    enum class Role { Top, Description, Cells, Row, Armies, Other };
+    struct Level {
+        Role role;
+        bool object;
+        bool keyNext;
+        std::size_t count;
+    };
+    std::vector<Level> levels;
+    std::size_t values = 0;
+    std::string_view key; // the last key of the top-level object
+    constexpr std::size_t MaxDepth = 1000;
+    const auto value = [&] {
+        if (levels.empty()) {
+            return;
+        }
+        Level& parent = levels.back();
+        ++parent.count;
+        // Rows, kinds, armies and lines are counted by their own bounds.
+        if (parent.role != Role::Description && parent.role != Role::Cells &&
+            parent.role != Role::Row && parent.role != Role::Armies && ++values > MaxValues) {
+            // The key as a message shows keys; four bytes at most a character.
+            const std::string_view start = key.substr(0, 4 * (kv::MaxQuotedChars + 1));
+            Refuse(key.empty() ? std::string("the document")
+                               : KeyText(QString::fromUtf8(start.data(),
+                                                           static_cast<qsizetype>(start.size()))),
+                   "more than " + std::to_string(MaxValues) +
+                       " values beside the description's lines; no map holds so many");
+        }
+    };
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '"') {
+            const std::size_t start = i + 1;
+            for (++i; i < json.size() && json[i] != '"'; ++i) {
+                if (json[i] == '\\') {
+                    ++i;
+                }
+            }
+            if (i >= json.size()) {
+                return;
+            }
+            if (!levels.empty() && levels.back().object && levels.back().keyNext) {
+                levels.back().keyNext = false;
+                if (levels.size() == 1) {
+                    key = json.substr(start, i - start);
+                }
+                continue;
+            }
+            value();
+        } else if (c == '[' || c == '{') {
+            value();
+            Role role = Role::Other;
+            const Role parent = levels.empty() ? Role::Other : levels.back().role;
+            if (levels.empty()) {
+                role = c == '{' ? Role::Top : Role::Other;
+            } else if (c == '[' && parent == Role::Top) {
+                role = key == "description" ? Role::Description
+                       : key == "cells"     ? Role::Cells
+                       : key == "armies"    ? Role::Armies
+                                            : Role::Other;
+            } else if (c == '[' && parent == Role::Cells) {
+                role = Role::Row;
+            }
+            if (levels.size() == MaxDepth) {
+                return;
+            }
+            levels.push_back({role, c == '{', c == '{', 0});
+        } else if (c == ']' || c == '}') {
+            if (levels.empty()) {
+                return;
+            }
+            const Level level = levels.back();
+            levels.pop_back();
+            const std::size_t n = level.count;
+            if (level.role == Role::Cells && n > static_cast<std::size_t>(kv::GridMax)) {
+                Refuse("cells", std::to_string(n) + " rows; a map has at most " +
+                                    std::to_string(kv::GridMax));
+            }
+            if (level.role == Role::Row && n > static_cast<std::size_t>(kv::GridMax)) {
+                Refuse("cells[" + std::to_string(levels.back().count - 1) + "]",
+                       std::to_string(n) + " kinds; a row has at most " +
+                           std::to_string(kv::GridMax));
+            }
+            if (level.role == Role::Armies && n > MaxCells) {
+                Refuse("armies", std::to_string(n) + " armies; a map has at most " +
+                                     std::to_string(MaxCells) + " cells, one army each");
+            }
+            // Each line ends in CR LF in the map's file.
+            if (level.role == Role::Description && n > kv::MaxMapFileBytes / 2) {
+                Refuse("description", std::to_string(n) + " lines; a map file holds at most " +
+                                          std::to_string(kv::MaxMapFileBytes / 2));
+            }
+        } else if (c == ',') {
+            if (!levels.empty() && levels.back().object) {
+                levels.back().keyNext = true;
+            }
+        } else if (c != ':' && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            // A number or a literal: one value, however long.
+            value();
+            while (i + 1 < json.size() && std::string_view("[]{},:\" \t\n\r").find(json[i + 1]) ==
+                                              std::string_view::npos) {
+                ++i;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -208,9 +328,11 @@ std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid) {
 }
 
 void MapFromJson(std::string_view json, kv::MapFields& fields, kv::Grid& grid) {
+    CheckBounds(json);
     QJsonParseError parse{};
+    // Parsed in place: the document keeps its own copy of what it holds.
     const QJsonDocument doc = QJsonDocument::fromJson(
-        QByteArray(json.data(), static_cast<qsizetype>(json.size())), &parse);
+        QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size())), &parse);
     if (parse.error != QJsonParseError::NoError) {
         Refuse(Where(json, parse.offset), "not valid JSON: " + parse.errorString().toStdString());
     }
