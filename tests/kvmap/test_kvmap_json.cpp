@@ -2,6 +2,7 @@
 // the editor's writer goes to JSON and back to the same bytes, the JSON holds
 // what the map holds, and JSON that is no map is refused by name.
 #include "MapJson.h"
+#include "child_peak.h"
 #include "kvmap_test_util.h"
 #include "map_test_util.h"
 #include "mapfile/MapFile.h"
@@ -13,15 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -425,23 +423,6 @@ TEST(KvmapJson, OtherFormsAreBadUsage) {
 
 namespace {
 
-// kvmap import in a child of its own: its exit status and peak memory.
-std::pair<int, std::size_t> ImportInChild(const std::string& in, const std::string& out) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execl(KVMAP_PATH, "kvmap", "import", in.c_str(), "-o", out.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    const bool ended = ::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status);
-    return {ended ? WEXITSTATUS(status) : -1, static_cast<std::size_t>(usage.ru_maxrss) * 1024};
-}
-
 // `piece` repeated `n` times, separated by commas.
 std::string Repeated(const std::string& piece, std::size_t n) {
     std::string out;
@@ -496,9 +477,8 @@ TEST(KvmapJson, WhatNoMapHoldsIsRefusedBeforeItIsHeld) {
     }
 }
 
-// Hostile JSON of tens of MiB, refused with peak memory within 6 x the input
-// + 100 MiB, measured in a child of its own. Each file is made and let go
-// before the child starts, since a child starts as large as this process is.
+// Hostile JSON of tens of MiB, refused (or, for the description of empty
+// lines, imported) with peak memory within 6 x the input + 100 MiB.
 TEST(KvmapJson, HostileImportsStayWithinBoundedMemory) {
     constexpr std::size_t Size = 40u << 20;
     const std::string army = R"({"x": 1, "y": 1, "name": "V", "count": 1})";
@@ -507,6 +487,13 @@ TEST(KvmapJson, HostileImportsStayWithinBoundedMemory) {
         [] { return "{\"cells\": [" + Repeated("[]", Size / 3) + "]}"; },
         [&] { return "{\"armies\": [" + Repeated(army, Size / (army.size() + 1)) + "]}"; },
         [] { return "{\"name\": [" + Repeated("{}", Size / 3) + "]}"; },
+        // A map, though a large one: 14 million empty lines.
+        [] {
+            return R"({"name": "", "width": "1", "height": "1", "speed": "3", "limit": "4",)"
+                   R"( "author": "", "min": "0", "max": "100", "cells": [[1]], "armies": [],)"
+                   R"( "description": [)" +
+                   Repeated("\"\"", Size / 3) + "]}";
+        },
     };
     kvtest::TempDir dir;
     for (const auto& make : cases) {
@@ -517,10 +504,61 @@ TEST(KvmapJson, HostileImportsStayWithinBoundedMemory) {
             kvtest::Spit(dir / "a.json", json);
         }
         SCOPED_TRACE(kvtest::Slurp(dir / "a.json").substr(0, 40));
-        const auto [status, peak] = ImportInChild(dir / "a.json", dir / "a.XML");
-        EXPECT_EQ(status, 1);
-        EXPECT_LE(peak, 6 * size + (100u << 20))
-            << peak / (1 << 20) << " MiB for " << size / (1 << 20) << " MiB";
-        EXPECT_FALSE(std::filesystem::exists(dir / "a.XML"));
+        const kvmaptest::PeakRun run =
+            kvmaptest::KvmapPeak("import " + Q(dir / "a.json") + " -o " + Q(dir / "a.XML"));
+        const bool map = std::filesystem::exists(dir / "a.XML");
+        EXPECT_EQ(run.status, map ? 0 : 1);
+        EXPECT_LE(run.peakBytes, 6 * size + (100u << 20))
+            << run.peakBytes / (1 << 20) << " MiB for " << size / (1 << 20) << " MiB";
+        if (map) {
+            auto small = ClearedMap();
+            small->fields.width = "1";
+            small->fields.height = "1";
+            EXPECT_EQ(std::filesystem::file_size(dir / "a.XML"),
+                      kv::BuildMapFile(small->fields, small->grid).size() + 2 * (Size / 3));
+            std::filesystem::remove(dir / "a.XML");
+        }
+    }
+}
+
+// The description's lines, which import reads from the text itself, come in
+// as the JSON parser reads them, escapes and all; what is no array of valid
+// strings is refused as the parser refuses it.
+TEST(KvmapJson, DescriptionLinesReadAsTheParserReadsThem) {
+    const std::string head = R"({"name": "", "width": "1", "height": "1", "speed": "3",)"
+                             R"( "limit": "4", "author": "", "min": "0", "max": "100",)"
+                             R"( "cells": [[1]], "armies": [], "description": )";
+    struct Case {
+        std::string lines;
+        std::variant<kv::TextLines, std::string> result; // the lines, or a message
+    };
+    const Case cases[] = {
+        {R"([])", kv::TextLines{}},
+        {R"( [ "a" , "" ,"b\"\\\/\t" ] )", kv::TextLines{"a", "", "b\"\\/\t"}},
+        {R"(["\u00e9\u010D", "\u00e9č", "a\nb"])", kv::TextLines{"\xE9\xE8", "\xE9\xE8", "a\nb"}},
+        {R"(["a", 2])", std::string("description[1]: a string expected, not a number")},
+        {R"(["a", "\ud83d\ude00"])",
+         std::string("description[1]: the character U+1F600 (at 0) has no Windows-1250 byte")},
+        {R"(["a\r\nb"])", std::string("description[0]: a line holds a CR LF line break")},
+        // The parser lets a control character stand unescaped.
+        {"[\"a\x01\"]", kv::TextLines{"a\x01"}},
+        {"[\"\xC3\x28\"]", std::string("not valid JSON: invalid UTF8 string")},
+        {R"(["a" "b"])", std::string("not valid JSON: missing value separator")},
+        {R"(["a",])", std::string("not valid JSON: object is missing after a comma")},
+        {R"(["a"] "extra")", std::string("not valid JSON: unterminated object")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        auto map = ClearedMap();
+        try {
+            kvmap::MapFromJson(head + c.lines + "}", map->fields, map->grid);
+            ASSERT_TRUE(std::holds_alternative<kv::TextLines>(c.result));
+            EXPECT_EQ(map->fields.description, std::get<kv::TextLines>(c.result));
+        } catch (const kvmap::MapJsonError& e) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(c.result)) << e.what();
+            EXPECT_NE(std::string(e.what()).find(std::get<std::string>(c.result)),
+                      std::string::npos)
+                << e.what();
+        }
     }
 }

@@ -3,6 +3,7 @@
 // export as `kvmap render` draws the map, maps as Tiled saves them come in
 // from every encoding, and what a map cannot hold is refused by name.
 #include "MapTmx.h"
+#include "child_peak.h"
 #include "kvmap_test_util.h"
 #include "map_test_util.h"
 #include "mapfile/MapFile.h"
@@ -11,16 +12,12 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -418,32 +415,6 @@ std::string MapNaming(const std::string& tilesets) {
            "<layer width=\"2\" height=\"1\"><data encoding=\"csv\">2,1</data></layer></map>";
 }
 
-struct ChildRun {
-    int status = -1;
-    std::size_t peakBytes = 0;
-};
-
-// kvmap import in a child of its own, for its peak resident memory.
-ChildRun ImportInChild(const std::string& in, const std::string& out) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execl(KVMAP_PATH, "kvmap", "import", in.c_str(), "-o", out.c_str(),
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ChildRun run;
-    int status = 0;
-    rusage usage{};
-    if (::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-    }
-    run.peakBytes = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
-    return run;
-}
-
 } // namespace
 
 // A map may name one tileset file any number of times; it is read once, and
@@ -636,9 +607,7 @@ TEST(KvmapTmx, RefusalsComeWhereTheFaultStarts) {
 
 // Hostile files of tens of MiB: each import ends (refused, or with the map
 // when what it holds beside one is only ignored) with peak memory within
-// 6 x the input + 100 MiB, measured in a child of its own. Each file is made
-// and let go before the child starts, since a child starts as large as this
-// process is.
+// 6 x the input + 100 MiB.
 TEST(KvmapTmx, HostileImportsStayWithinBoundedMemory) {
     constexpr std::size_t Size = 40u << 20;
     using Edits = std::vector<std::pair<std::string, std::string>>;
@@ -695,7 +664,8 @@ TEST(KvmapTmx, HostileImportsStayWithinBoundedMemory) {
             size = tmx.size();
             kvtest::Spit(dir / "a.tmx", tmx);
         }
-        const ChildRun run = ImportInChild(dir / "a.tmx", dir / "a.XML");
+        const kvmaptest::PeakRun run =
+            kvmaptest::KvmapPeak("import " + Q(dir / "a.tmx") + " -o " + Q(dir / "a.XML"));
         EXPECT_EQ(run.status, c.status);
         EXPECT_LE(run.peakBytes, 6 * size + (100u << 20))
             << run.peakBytes / (1 << 20) << " MiB for " << size / (1 << 20) << " MiB";

@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kvmap {
@@ -157,7 +158,16 @@ constexpr std::size_t MaxCells = static_cast<std::size_t>(kv::GridMax) * kv::Gri
 // cannot cost the parse many times its size. Counts the rows of "cells", the
 // kinds of each row, the armies, the description's lines and every other
 // value; syntax is left to the parser (the pass stops where it is lost).
-void CheckBounds(std::string_view json) {
+// Returns where the description's array lies, when the pass saw all of the
+// text and one "description" key.
+struct DescriptionSpan {
+    std::size_t begin = std::string_view::npos;
+    std::size_t end = std::string_view::npos;
+};
+
+DescriptionSpan CheckBounds(std::string_view json) {
+    DescriptionSpan span;
+    int descriptionKeys = 0;
     enum class Role { Top, Description, Cells, Row, Armies, Other };
     struct Level {
         Role role;
@@ -197,12 +207,13 @@ void CheckBounds(std::string_view json) {
                 }
             }
             if (i >= json.size()) {
-                return;
+                return {};
             }
             if (!levels.empty() && levels.back().object && levels.back().keyNext) {
                 levels.back().keyNext = false;
                 if (levels.size() == 1) {
                     key = json.substr(start, i - start);
+                    descriptionKeys += key == "description" ? 1 : 0;
                 }
                 continue;
             }
@@ -222,12 +233,15 @@ void CheckBounds(std::string_view json) {
                 role = Role::Row;
             }
             if (levels.size() == MaxDepth) {
-                return;
+                return {};
+            }
+            if (role == Role::Description) {
+                span.begin = i;
             }
             levels.push_back({role, c == '{', c == '{', 0});
         } else if (c == ']' || c == '}') {
             if (levels.empty()) {
-                return;
+                return {};
             }
             const Level level = levels.back();
             levels.pop_back();
@@ -250,6 +264,9 @@ void CheckBounds(std::string_view json) {
                 Refuse("description", std::to_string(n) + " lines; a map file holds at most " +
                                           std::to_string(kv::MaxMapFileBytes / 2));
             }
+            if (level.role == Role::Description) {
+                span.end = i + 1;
+            }
         } else if (c == ',') {
             if (!levels.empty() && levels.back().object) {
                 levels.back().keyNext = true;
@@ -263,7 +280,87 @@ void CheckBounds(std::string_view json) {
             }
         }
     }
+    if (!levels.empty() || descriptionKeys != 1 || span.end == std::string_view::npos) {
+        return {};
+    }
+    return span;
 }
+
+// A description's lines read straight from the text, a line at a time: held
+// whole, a description of millions of lines would cost the document some 16
+// bytes a line. Only an array of strings is read so; `line` gets each line
+// decoded, and false comes back (before any line) for anything else, which
+// the parser then reads as it reads everything.
+class DescriptionLines {
+public:
+    explicit DescriptionLines(std::string_view array) : array_(array) {}
+
+    // Whether the array is one of strings alone, each valid JSON.
+    bool Valid() const {
+        return Each([](std::size_t, const QString&) {});
+    }
+
+    template <typename Line> bool Each(Line line) const {
+        std::size_t i = 1; // past "["
+        std::size_t n = 0;
+        const auto space = [&] {
+            while (i < array_.size() && (array_[i] == ' ' || array_[i] == '\t' ||
+                                         array_[i] == '\n' || array_[i] == '\r')) {
+                ++i;
+            }
+        };
+        space();
+        if (i < array_.size() && array_[i] == ']') {
+            return i + 1 == array_.size();
+        }
+        for (;;) {
+            space();
+            if (i >= array_.size() || array_[i] != '"') {
+                return false;
+            }
+            const std::size_t start = i;
+            bool plain = true;
+            for (++i; i < array_.size() && array_[i] != '"'; ++i) {
+                const auto b = static_cast<unsigned char>(array_[i]);
+                if (b == '\\') {
+                    plain = false;
+                    ++i;
+                } else if (b < 0x20 || b >= 0x80) {
+                    plain = false;
+                }
+            }
+            if (i >= array_.size()) {
+                return false;
+            }
+            ++i;
+            const std::string_view quoted = array_.substr(start, i - start);
+            if (plain) {
+                line(n, QString::fromLatin1(quoted.data() + 1,
+                                            static_cast<qsizetype>(quoted.size() - 2)));
+            } else {
+                // Escapes and UTF-8 exactly as the parser takes them.
+                QJsonParseError error{};
+                const QJsonDocument one = QJsonDocument::fromJson(
+                    "[" + QByteArray(quoted.data(), static_cast<qsizetype>(quoted.size())) + "]",
+                    &error);
+                if (error.error != QJsonParseError::NoError) {
+                    return false;
+                }
+                line(n, one.array().at(0).toString());
+            }
+            ++n;
+            space();
+            if (i < array_.size() && array_[i] == ',') {
+                ++i;
+                continue;
+            }
+            return i < array_.size() && array_[i] == ']' && i + 1 == array_.size();
+        }
+    }
+
+private:
+    std::string_view array_;
+};
 
 } // namespace
 
@@ -328,11 +425,34 @@ std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid) {
 }
 
 void MapFromJson(std::string_view json, kv::MapFields& fields, kv::Grid& grid) {
-    CheckBounds(json);
+    const DescriptionSpan span = CheckBounds(json);
+    // The description's lines are read from the text itself when they are
+    // plain strings; the parser gets the rest, an empty array in their place.
+    std::optional<DescriptionLines> ownLines;
+    QByteArray text;
+    if (span.begin != std::string_view::npos) {
+        DescriptionLines own(json.substr(span.begin, span.end - span.begin));
+        if (own.Valid()) {
+            ownLines = own;
+            text.reserve(static_cast<qsizetype>(json.size() - (span.end - span.begin) + 2));
+            text.append(json.data(), static_cast<qsizetype>(span.begin));
+            text.append("[]");
+            text.append(json.data() + span.end, static_cast<qsizetype>(json.size() - span.end));
+        }
+    }
+    if (!ownLines) {
+        // Parsed in place: the document keeps its own copy of what it holds.
+        text = QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size()));
+    }
     QJsonParseError parse{};
-    // Parsed in place: the document keeps its own copy of what it holds.
-    const QJsonDocument doc = QJsonDocument::fromJson(
-        QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size())), &parse);
+    QJsonDocument doc = QJsonDocument::fromJson(text, &parse);
+    if (ownLines && (parse.error != QJsonParseError::NoError || !doc.isObject() ||
+                     doc.object().value(QLatin1String("description")) != QJsonArray())) {
+        // Not as the pass saw it: the parser reads all, and names the fault.
+        ownLines.reset();
+        doc = QJsonDocument::fromJson(
+            QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size())), &parse);
+    }
     if (parse.error != QJsonParseError::NoError) {
         Refuse(Where(json, parse.offset), "not valid JSON: " + parse.errorString().toStdString());
     }
@@ -358,18 +478,25 @@ void MapFromJson(std::string_view json, kv::MapFields& fields, kv::Grid& grid) {
         fields.*f.member = Cp1250Text(top.value(QLatin1String(f.key)), f.key);
     }
 
-    const QJsonValue description = top.value(QLatin1String("description"));
-    Expect(description, QJsonValue::Array, "description", "an array of lines");
-    const QJsonArray lines = description.toArray();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    const auto addLine = [&fields](std::size_t i, const QJsonValue& value) {
         const std::string path = "description[" + std::to_string(i) + "]";
-        const std::string line = Cp1250Text(lines.at(i), path);
+        const std::string line = Cp1250Text(value, path);
         // The file separates lines by CR LF, so one inside a line would come
         // back as two lines.
         if (line.find("\r\n") != std::string::npos) {
             Refuse(path, "a line holds a CR LF line break; give each line as its own string");
         }
         fields.description.push_back(line);
+    };
+    if (ownLines) {
+        ownLines->Each([&](std::size_t i, const QString& line) { addLine(i, QJsonValue(line)); });
+    } else {
+        const QJsonValue description = top.value(QLatin1String("description"));
+        Expect(description, QJsonValue::Array, "description", "an array of lines");
+        const QJsonArray lines = description.toArray();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            addLine(static_cast<std::size_t>(i), lines.at(i));
+        }
     }
 
     const kv::WrittenCells area = WrittenArea(fields);
