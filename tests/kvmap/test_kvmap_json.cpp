@@ -487,7 +487,13 @@ TEST(KvmapJson, HostileImportsStayWithinBoundedMemory) {
         [] { return "{\"cells\": [" + Repeated("[]", Size / 3) + "]}"; },
         [&] { return "{\"armies\": [" + Repeated(army, Size / (army.size() + 1)) + "]}"; },
         [] { return "{\"name\": [" + Repeated("{}", Size / 3) + "]}"; },
-        // A map, though a large one: 14 million empty lines.
+        // Maps, though large ones: a name of 40 MiB, 14 million empty lines.
+        [] {
+            return R"({"name": ")" + std::string(Size, 'N') +
+                   R"(", "width": "1", "height": "1", "speed": "3", "limit": "4",)"
+                   R"( "author": "", "min": "0", "max": "100", "cells": [[1]], "armies": [],)"
+                   R"( "description": []})";
+        },
         [] {
             return R"({"name": "", "width": "1", "height": "1", "speed": "3", "limit": "4",)"
                    R"( "author": "", "min": "0", "max": "100", "cells": [[1]], "armies": [],)"
@@ -511,13 +517,15 @@ TEST(KvmapJson, HostileImportsStayWithinBoundedMemory) {
         EXPECT_LE(run.peakBytes, 6 * size + (100u << 20))
             << run.peakBytes / (1 << 20) << " MiB for " << size / (1 << 20) << " MiB";
         if (map) {
+            const bool name = kvtest::Slurp(dir / "a.json").starts_with("{\"name\": \"N");
             auto small = ClearedMap();
             small->fields.width = "1";
             small->fields.height = "1";
             EXPECT_EQ(std::filesystem::file_size(dir / "a.XML"),
-                      kv::BuildMapFile(small->fields, small->grid).size() + 2 * (Size / 3));
-            std::filesystem::remove(dir / "a.XML");
+                      kv::BuildMapFile(small->fields, small->grid).size() +
+                          (name ? Size : 2 * (Size / 3)));
         }
+        std::filesystem::remove(dir / "a.XML");
     }
 }
 

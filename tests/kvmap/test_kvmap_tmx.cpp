@@ -621,6 +621,14 @@ TEST(KvmapTmx, HostileImportsStayWithinBoundedMemory) {
          [] {
              return Edits{{"u potoka", std::string(Size, '\n')}};
          }},
+        {"a name of 40 MiB", 0,
+         [] {
+             return Edits{{"value=\"Potok\"", "value=\"" + std::string(Size, 'P') + "\""}};
+         }},
+        {"a description line of 40 MiB", 0,
+         [] {
+             return Edits{{"u potoka", std::string(Size, 'x')}};
+         }},
         {"many properties", 0,
          [] {
              std::string many;

@@ -281,10 +281,15 @@ std::optional<std::int64_t> Whole(QStringView text, std::int64_t lo, std::int64_
 // The bytes of a text that came through TMX: control pictures back to their
 // bytes, every other character to its Windows-1250 byte.
 std::string Bytes(QString text, const std::string& where) {
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u >= ControlPictures && u < ControlPictures + 0x20) {
-            c = QChar(static_cast<char16_t>(u - ControlPictures));
+    const auto picture = [](QChar c) {
+        return c.unicode() >= ControlPictures && c.unicode() < ControlPictures + 0x20;
+    };
+    // Changed only when it must be: a text may be tens of MiB.
+    if (std::any_of(text.cbegin(), text.cend(), picture)) {
+        for (QChar& c : text) {
+            if (picture(c)) {
+                c = QChar(static_cast<char16_t>(c.unicode() - ControlPictures));
+            }
         }
     }
     Cp1250Bytes bytes = StrictCp1250(text);
@@ -922,39 +927,41 @@ private:
 
 void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapFields& fields,
                 kv::Grid& grid) {
-    TmxReader reader(tmx, "the map,");
-    reader.Root("map");
-    const QString orientation = reader.Attr("orientation");
+    auto reader = std::make_unique<TmxReader>(tmx, "the map,");
+    reader->Root("map");
+    const QString orientation = reader->Attr("orientation");
     if (orientation != QLatin1String("orthogonal")) {
-        reader.Fail("the map is " + Shown(orientation) +
-                    "; a Kavrel map is a grid of squares, an orthogonal map");
+        reader->Fail("the map is " + Shown(orientation) +
+                     "; a Kavrel map is a grid of squares, an orthogonal map");
     }
-    if (reader.Attr("infinite") == QLatin1String("1")) {
-        reader.Fail("the map is infinite; give it a fixed size of at most 100 x 100 tiles");
+    if (reader->Attr("infinite") == QLatin1String("1")) {
+        reader->Fail("the map is infinite; give it a fixed size of at most 100 x 100 tiles");
     }
-    const auto width = reader.Number("width", 1, 1 << 30, 0);
-    const auto height = reader.Number("height", 1, 1 << 30, 0);
+    const auto width = reader->Number("width", 1, 1 << 30, 0);
+    const auto height = reader->Number("height", 1, 1 << 30, 0);
     if (width == 0 || height == 0) {
-        reader.Fail("the map gives no width or height");
+        reader->Fail("the map gives no width or height");
     }
     if (width > kv::GridMax || height > kv::GridMax) {
-        reader.Fail("the map is " + std::to_string(width) + " x " + std::to_string(height) +
-                    " tiles; a Kavrel map has at most 100 x 100, and import cuts nothing off");
+        reader->Fail("the map is " + std::to_string(width) + " x " + std::to_string(height) +
+                     " tiles; a Kavrel map has at most 100 x 100, and import cuts nothing off");
     }
-    const auto tileWidth = reader.Number("tilewidth", 1, 1 << 20, 0);
-    const auto tileHeight = reader.Number("tileheight", 1, 1 << 20, 0);
+    const auto tileWidth = reader->Number("tilewidth", 1, 1 << 20, 0);
+    const auto tileHeight = reader->Number("tileheight", 1, 1 << 20, 0);
     if (tileWidth == 0 || tileHeight == 0) {
-        reader.Fail("the map gives no tile width or height");
+        reader->Fail("the map gives no tile width or height");
     }
 
-    reader.SetCells(static_cast<std::size_t>(width * height));
+    reader->SetCells(static_cast<std::size_t>(width * height));
     std::optional<TileLayer> terrain;
     std::vector<Army> armies;
     std::vector<Tileset> tilesets;
     ExternalTilesets external{readBeside, {}};
     Properties properties;
-    reader.ReadLayers(terrain, armies, tilesets, external, &properties, static_cast<int>(width),
-                      static_cast<int>(height), 0, 0);
+    reader->ReadLayers(terrain, armies, tilesets, external, &properties, static_cast<int>(width),
+                       static_cast<int>(height), 0, 0);
+    // What the reader holds (the text decoded, its buffers) is no longer needed.
+    reader.reset();
     if (!terrain) {
         Refuse("the map has no tile layer, and so no terrain");
     }
@@ -965,7 +972,8 @@ void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapField
     for (const kv::PropertyText& f : kv::PropertyTexts) {
         const auto p = IsMapProperty(f) ? properties.find(QLatin1String(f.key)) : properties.end();
         if (p != properties.end()) {
-            fields.*f.member = Bytes(p->second, std::string("the property ") + f.key);
+            fields.*f.member = Bytes(std::move(p->second), std::string("the property ") + f.key);
+            properties.erase(p);
         }
     }
     if (const auto p = properties.find(QStringLiteral("description")); p != properties.end()) {
