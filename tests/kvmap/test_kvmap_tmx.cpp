@@ -3,6 +3,7 @@
 // export as `kvmap render` draws the map, maps as Tiled saves them come in
 // from every encoding, and what a map cannot hold is refused by name.
 #include "MapTmx.h"
+#include "child_peak.h"
 #include "kvmap_test_util.h"
 #include "map_test_util.h"
 #include "mapfile/MapFile.h"
@@ -12,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -272,7 +276,7 @@ TEST(KvmapTmx, ImportRefusesWhatAMapCannotHold) {
         {"</layer>",
          "</layer><layer width=\"3\" height=\"2\"><data encoding=\"csv\">1,1,1,1,1,1"
          "</data></layer>",
-         "2 tile layers"},
+         "a second tile layer"},
         {"2,4,1,", "2,0,1,", "column 2, row 1 has no tile"},
         {"2,4,1,", "2,5,1,", "tile 4 of the tileset \"my terrain\" (at column 2, row 1) has no"},
         {"2,4,1,", "2,4,1,4,", "more than 6 tiles"},
@@ -385,4 +389,294 @@ TEST(KvmapTmx, DamagedMapsEndInTheirOwnError) {
     // Some damage leaves a map (a changed name, say); most does not.
     EXPECT_GT(imported, 0);
     EXPECT_LT(imported, 3000);
+}
+
+namespace {
+
+// The CSV fixture with each `from` replaced by its `to`, in order.
+std::string CsvFixtureWith(const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string tmx = kvtest::Slurp(Fixtures + "/encoding-csv.tmx");
+    for (const auto& [from, to] : edits) {
+        const std::size_t at = tmx.find(from);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "the fixture holds no " << from;
+            continue;
+        }
+        tmx.replace(at, from.size(), to);
+    }
+    return tmx;
+}
+
+// The fixture's layer, in water.tsx's tiles (1 baz, 2 sk), after `tilesets`.
+std::string MapNaming(const std::string& tilesets) {
+    return "<map orientation=\"orthogonal\" width=\"2\" height=\"1\" tilewidth=\"16\" "
+           "tileheight=\"16\">" +
+           tilesets +
+           "<layer width=\"2\" height=\"1\"><data encoding=\"csv\">2,1</data></layer></map>";
+}
+
+} // namespace
+
+// A map may name one tileset file any number of times; it is read once, and
+// each name once however often it comes.
+TEST(KvmapTmx, EachExternalTilesetIsReadOnce) {
+    const std::string water = kvtest::Slurp(Fixtures + "/tilesets/water.tsx");
+    struct Case {
+        const char* label;
+        std::vector<std::string> names;
+        int reads;
+    };
+    const Case cases[] = {
+        {"once", {"water.tsx"}, 1},
+        {"200 times", std::vector<std::string>(200, "water.tsx"), 1},
+        {"two names, alternating", {"water.tsx", "w.tsx", "water.tsx", "w.tsx", "water.tsx"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string tilesets;
+        // The last names the first gid, so that every reference is needed.
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            const std::size_t gid = 1 + 2 * (c.names.size() - 1 - i);
+            tilesets +=
+                "<tileset firstgid=\"" + std::to_string(gid) + "\" source=\"" + c.names[i] + "\"/>";
+        }
+        std::map<std::string, int> reads;
+        const kvmap::ReadBeside count = [&](const std::string& name) {
+            ++reads[name];
+            return water;
+        };
+        auto map = ClearedMap();
+        kvmap::MapFromTmx(MapNaming(tilesets), count, map->fields, map->grid);
+        EXPECT_EQ(map->grid[1][1].kind, 3);
+        EXPECT_EQ(map->grid[2][1].kind, 2);
+        EXPECT_EQ(static_cast<int>(reads.size()), c.reads);
+        for (const auto& [name, n] : reads) {
+            EXPECT_EQ(n, 1) << name;
+        }
+    }
+}
+
+// A tileset's source may name any file. One that is no tileset is refused
+// without a word of what it holds (not its root element, not its text, not
+// its lines); a file that cannot be read keeps its own error.
+TEST(KvmapTmx, AFileThatIsNoTilesetIsNotQuoted) {
+    kvtest::TempDir dir;
+    struct Case {
+        const char* file;
+        std::string bytes; // none: not made
+        const char* message;
+    };
+    const Case cases[] = {
+        {"secret.txt", "root:SECRETHASH:0:0\nline two SECRETWORD\n", "is no Tiled tileset"},
+        {"secret.xml", "<?xml version=\"1.0\"?>\n\n<SECRETROOT>SECRETWORD</SECRETROOT>\n",
+         "is no Tiled tileset"},
+        {"secret.dtd",
+         "<!DOCTYPE SECRETROOT [<!ENTITY SECRETWORD \"SECRETHASH SECRETHASH\">]>"
+         "<SECRETROOT>&SECRETWORD;</SECRETROOT>",
+         "is no Tiled tileset"},
+        {"broken.xml", "<tileset <SECRETWORD", "is no Tiled tileset"},
+        {"entity.xml", "<x a=\"&SECRETWORD;\"/>", "is no Tiled tileset"},
+        {"missing.tsx", "", "cannot be read"},
+        {".", "", "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.bytes.empty()) {
+            kvtest::Spit(dir / c.file, c.bytes);
+        }
+        kvtest::Spit(dir / "a.tmx",
+                     MapNaming(std::string("<tileset firstgid=\"1\" source=\"") + c.file + "\"/>"));
+        const Outcome run = Import(dir / "a.tmx", dir / "a.XML");
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("SECRET"), std::string::npos) << run.out;
+        // Nothing follows the name but the one sentence: no line, no reason.
+        if (!c.bytes.empty()) {
+            const std::string tail = "\"" + std::string(c.file) + "\" " + c.message;
+            EXPECT_EQ(run.out.substr(run.out.find(tail) + tail.size()),
+                      " (a .tsx file, an XML document of one <tileset>)\n");
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir / "a.XML"));
+    }
+}
+
+// An entity neither XML nor the document declares is refused wherever it
+// stands, in element text as in an attribute, with or without an external
+// DTD that might have declared it; a declared entity that would grow the text
+// is refused too, and one that does not is read.
+TEST(KvmapTmx, EntitiesAreDeclaredOrRefused) {
+    const std::string dtd = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<!DOCTYPE map SYSTEM \"map.dtd\">";
+    const std::string declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<!DOCTYPE map [<!ENTITY vosa \"Vosa\">]>";
+    const std::string growing = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<!DOCTYPE map [<!ENTITY vosa \"Vosa\"><!ENTITY big \"" +
+                                std::string(100, 'x') + "\">]>";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> edits;
+        const char* message;         // none: imported
+        const char* saved = nullptr; // what the saved map then holds
+    };
+    const std::vector<Case> cases = {
+        {"in an attribute",
+         {{"\"Potok\"", "\"Po&foo;tok\""}},
+         "not a well-formed XML document: Entity \"foo\" not declared"},
+        {"in element text",
+         {{"u potoka", "u &foo;potoka"}},
+         "not a well-formed XML document: Entity \"foo\" not declared"},
+        {"in tile data",
+         {{"2,4,1,", "2,4,&foo;1,"}},
+         "not a well-formed XML document: Entity \"foo\" not declared"},
+        {"in an attribute, external DTD",
+         {{head, dtd}, {"\"Potok\"", "\"Po&foo;tok\""}},
+         "not a well-formed XML document: Entity \"foo\" not declared"},
+        {"in element text, external DTD",
+         {{head, dtd}, {"u potoka", "u &foo;potoka"}},
+         "not a well-formed XML document: Entity \"foo\" not declared"},
+        {"a long name, cut",
+         {{"u potoka", "&" + std::string(500, 'n') + ";"}},
+         "Entity \"nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn...\""},
+        {"declared, growing", {{head, growing}, {"u potoka", "&big;"}}, "longer than its own name"},
+        // Qt's reader takes a second use of one entity for a loop, so each
+        // place has a case of its own.
+        {"declared, in text",
+         {{head, declared}, {"u potoka", "&vosa;"}},
+         nullptr,
+         "Louka\r\nVosa\r\n"},
+        {"declared, in an attribute",
+         {{head, declared}, {"\"Hana\"", "\"&vosa;\""}},
+         nullptr,
+         "<author>Vosa<"},
+    };
+    kvtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        kvtest::Spit(dir / "a.tmx", CsvFixtureWith(c.edits));
+        const Outcome run = Import(dir / "a.tmx", dir / "a.XML");
+        if (c.message == nullptr) {
+            ASSERT_EQ(run.status, 0) << run.out;
+            EXPECT_NE(kvtest::Slurp(dir / "a.XML").find(c.saved), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+        EXPECT_FALSE(std::filesystem::exists(dir / "a.XML"));
+    }
+}
+
+// What no map can hold is refused as it comes, not after all of it is held:
+// a second tile layer at its start, a text past a map file's size while it is
+// read. Each message names the line where reading stopped.
+TEST(KvmapTmx, RefusalsComeWhereTheFaultStarts) {
+    std::string layers;
+    for (int i = 0; i < 1000; ++i) {
+        layers +=
+            "\n<layer width=\"3\" height=\"2\"><data encoding=\"csv\">1,1,1,1,1,1</data></layer>";
+    }
+    std::string lines(70u << 20, '\n');
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> edits;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        // The fixture's layer ends on line 36; the second starts on the next.
+        {"layers", {{"</layer>", "</layer>" + layers}}, "line 38: the map has a second tile layer"},
+        {"a text",
+         {{"u potoka", lines}},
+         "the property \"description\" holds more than 67108864 characters"},
+        {"description lines",
+         {{"u potoka", std::string(34u << 20, '\n')}},
+         "the map's properties alone would make a map file of "},
+    };
+    kvtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto map = ClearedMap();
+        const kvmap::ReadBeside none = [](const std::string&) -> std::string { return {}; };
+        try {
+            kvmap::MapFromTmx(CsvFixtureWith(c.edits), none, map->fields, map->grid);
+            ADD_FAILURE() << "imported";
+        } catch (const kvmap::MapTmxError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Hostile files of tens of MiB: each import ends (refused, or with the map
+// when what it holds beside one is only ignored) with peak memory within
+// 6 x the input + 100 MiB.
+TEST(KvmapTmx, HostileImportsStayWithinBoundedMemory) {
+    constexpr std::size_t Size = 40u << 20;
+    using Edits = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* label;
+        int status;
+        std::function<Edits()> edits;
+    };
+    const Case cases[] = {
+        {"description of line breaks", 1,
+         [] {
+             return Edits{{"u potoka", std::string(Size, '\n')}};
+         }},
+        {"a name of 40 MiB", 0,
+         [] {
+             return Edits{{"value=\"Potok\"", "value=\"" + std::string(Size, 'P') + "\""}};
+         }},
+        {"a description line of 40 MiB", 0,
+         [] {
+             return Edits{{"u potoka", std::string(Size, 'x')}};
+         }},
+        {"many properties", 0,
+         [] {
+             std::string many;
+             while (many.size() < Size) {
+                 many += "<property name=\"p" + std::to_string(many.size()) + "\" value=\"\"/>";
+             }
+             return Edits{{"<properties>", "<properties>" + many}};
+         }},
+        {"armies with many properties", 1,
+         [] {
+             std::string props;
+             for (int i = 0; i < 100; ++i) {
+                 props += "<property name=\"p" + std::to_string(i) + "\" value=\"v\"/>";
+             }
+             const std::string army =
+                 "<object x=\"1\" y=\"1\"><properties>" + props + "</properties><point/></object>";
+             std::string armies;
+             while (armies.size() < Size) {
+                 armies += army;
+             }
+             return Edits{{"<object id=\"2\"", armies + "<object id=\"2\""}};
+         }},
+        {"entity bomb", 1,
+         [] {
+             std::string refs;
+             while (refs.size() < (1u << 20)) {
+                 refs += "&a;";
+             }
+             return Edits{{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                           "<!DOCTYPE map [<!ENTITY a \"" + std::string(4000, 'x') + "\">]>"},
+                          {"u potoka", refs}};
+         }},
+    };
+    kvtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(dir / "a.XML");
+        std::size_t size = 0;
+        {
+            const std::string tmx = CsvFixtureWith(c.edits());
+            size = tmx.size();
+            kvtest::Spit(dir / "a.tmx", tmx);
+        }
+        const kvmaptest::PeakRun run =
+            kvmaptest::KvmapPeak("import " + Q(dir / "a.tmx") + " -o " + Q(dir / "a.XML"));
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_LE(run.peakBytes, 6 * size + (100u << 20))
+            << run.peakBytes / (1 << 20) << " MiB for " << size / (1 << 20) << " MiB";
+        EXPECT_EQ(std::filesystem::exists(dir / "a.XML"), c.status == 0);
+    }
 }

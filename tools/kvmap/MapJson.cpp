@@ -7,6 +7,7 @@
 #include "StrictCp1250.h"
 
 #include "Vypocet.h"
+#include "model/Excerpt.h"
 #include "platform/Cp1250.h"
 
 #include <QByteArray>
@@ -21,6 +22,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace kvmap {
 
@@ -112,7 +115,7 @@ std::string Cell(int x, int y) {
 }
 
 std::string Quoted(const std::string& bytes) {
-    return "\"" + bytes + "\"";
+    return "\"" + kv::Excerpt(bytes) + "\"";
 }
 
 const char* TypeName(const QJsonValue& v) {
@@ -178,7 +181,7 @@ std::string Cp1250Text(const QJsonValue& v, const std::string& path) {
 
 // Keys are shown as Windows-1250, like every other text of a message.
 std::string KeyText(const QString& key) {
-    return kv::ToCp1250(key);
+    return kv::Excerpt(kv::ToCp1250(key.left(static_cast<qsizetype>(kv::MaxQuotedChars) + 1)));
 }
 
 // Where a parse error lies, as a text editor counts: line and byte column.
@@ -195,6 +198,220 @@ std::string Where(std::string_view json, qsizetype offset) {
     }
     return "line " + std::to_string(line) + ", column " + std::to_string(end - lineStart + 1);
 }
+
+// What the JSON of any map holds at most, beside its description's lines: the
+// eight texts, 100 rows of 100 kinds, an army of four values in every cell.
+constexpr std::size_t MaxValues = 200000;
+constexpr std::size_t MaxCells = static_cast<std::size_t>(kv::GridMax) * kv::GridMax;
+
+// A pass over the text that holds nothing, before the document is parsed and
+// held: what no map can hold is refused here, so that a file of a few MiB
+// cannot cost the parse many times its size. Counts the rows of "cells", the
+// kinds of each row, the armies, the description's lines and every other
+// value; syntax is left to the parser (the pass stops where it is lost).
+// Returns where the description's array lies, when the pass saw all of the
+// text and one "description" key.
+struct DescriptionSpan {
+    std::size_t begin = std::string_view::npos;
+    std::size_t end = std::string_view::npos;
+};
+
+DescriptionSpan CheckBounds(std::string_view json) {
+    DescriptionSpan span;
+    int descriptionKeys = 0;
+    enum class Role { Top, Description, Cells, Row, Armies, Other };
+    struct Level {
+        Role role;
+        bool object;
+        bool keyNext;
+        std::size_t count;
+    };
+    std::vector<Level> levels;
+    std::size_t values = 0;
+    std::string_view key; // the last key of the top-level object
+    constexpr std::size_t MaxDepth = 1000;
+    const auto value = [&] {
+        if (levels.empty()) {
+            return;
+        }
+        Level& parent = levels.back();
+        ++parent.count;
+        // Rows, kinds, armies and lines are counted by their own bounds.
+        if (parent.role != Role::Description && parent.role != Role::Cells &&
+            parent.role != Role::Row && parent.role != Role::Armies && ++values > MaxValues) {
+            // The key as a message shows keys; four bytes at most a character.
+            const std::string_view start = key.substr(0, 4 * (kv::MaxQuotedChars + 1));
+            Refuse(key.empty() ? std::string("the document")
+                               : KeyText(QString::fromUtf8(start.data(),
+                                                           static_cast<qsizetype>(start.size()))),
+                   "more than " + std::to_string(MaxValues) +
+                       " values beside the description's lines; no map holds so many");
+        }
+    };
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '"') {
+            const std::size_t start = i + 1;
+            for (++i; i < json.size() && json[i] != '"'; ++i) {
+                if (json[i] == '\\') {
+                    ++i;
+                }
+            }
+            if (i >= json.size()) {
+                return {};
+            }
+            if (!levels.empty() && levels.back().object && levels.back().keyNext) {
+                levels.back().keyNext = false;
+                if (levels.size() == 1) {
+                    key = json.substr(start, i - start);
+                    descriptionKeys += key == "description" ? 1 : 0;
+                }
+                continue;
+            }
+            value();
+        } else if (c == '[' || c == '{') {
+            value();
+            Role role = Role::Other;
+            const Role parent = levels.empty() ? Role::Other : levels.back().role;
+            if (levels.empty()) {
+                role = c == '{' ? Role::Top : Role::Other;
+            } else if (c == '[' && parent == Role::Top) {
+                role = key == "description" ? Role::Description
+                       : key == "cells"     ? Role::Cells
+                       : key == "armies"    ? Role::Armies
+                                            : Role::Other;
+            } else if (c == '[' && parent == Role::Cells) {
+                role = Role::Row;
+            }
+            if (levels.size() == MaxDepth) {
+                return {};
+            }
+            if (role == Role::Description) {
+                span.begin = i;
+            }
+            levels.push_back({role, c == '{', c == '{', 0});
+        } else if (c == ']' || c == '}') {
+            if (levels.empty()) {
+                return {};
+            }
+            const Level level = levels.back();
+            levels.pop_back();
+            const std::size_t n = level.count;
+            if (level.role == Role::Cells && n > static_cast<std::size_t>(kv::GridMax)) {
+                Refuse("cells", std::to_string(n) + " rows; a map has at most " +
+                                    std::to_string(kv::GridMax));
+            }
+            if (level.role == Role::Row && n > static_cast<std::size_t>(kv::GridMax)) {
+                Refuse("cells[" + std::to_string(levels.back().count - 1) + "]",
+                       std::to_string(n) + " kinds; a row has at most " +
+                           std::to_string(kv::GridMax));
+            }
+            if (level.role == Role::Armies && n > MaxCells) {
+                Refuse("armies", std::to_string(n) + " armies; a map has at most " +
+                                     std::to_string(MaxCells) + " cells, one army each");
+            }
+            // Each line ends in CR LF in the map's file.
+            if (level.role == Role::Description && n > kv::MaxMapFileBytes / 2) {
+                Refuse("description", std::to_string(n) + " lines; a map file holds at most " +
+                                          std::to_string(kv::MaxMapFileBytes / 2));
+            }
+            if (level.role == Role::Description) {
+                span.end = i + 1;
+            }
+        } else if (c == ',') {
+            if (!levels.empty() && levels.back().object) {
+                levels.back().keyNext = true;
+            }
+        } else if (c != ':' && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+            // A number or a literal: one value, however long.
+            value();
+            while (i + 1 < json.size() && std::string_view("[]{},:\" \t\n\r").find(json[i + 1]) ==
+                                              std::string_view::npos) {
+                ++i;
+            }
+        }
+    }
+    if (!levels.empty() || descriptionKeys != 1 || span.end == std::string_view::npos) {
+        return {};
+    }
+    return span;
+}
+
+// A description's lines read straight from the text, a line at a time: held
+// whole, a description of millions of lines would cost the document some 16
+// bytes a line. Only an array of strings is read so; `line` gets each line
+// decoded, and false comes back (before any line) for anything else, which
+// the parser then reads as it reads everything.
+class DescriptionLines {
+public:
+    explicit DescriptionLines(std::string_view array) : array_(array) {}
+
+    // Whether the array is one of strings alone, each valid JSON.
+    bool Valid() const {
+        return Each([](std::size_t, const QString&) {});
+    }
+
+    template <typename Line> bool Each(Line line) const {
+        std::size_t i = 1; // past "["
+        std::size_t n = 0;
+        const auto space = [&] {
+            while (i < array_.size() && (array_[i] == ' ' || array_[i] == '\t' ||
+                                         array_[i] == '\n' || array_[i] == '\r')) {
+                ++i;
+            }
+        };
+        space();
+        if (i < array_.size() && array_[i] == ']') {
+            return i + 1 == array_.size();
+        }
+        for (;;) {
+            space();
+            if (i >= array_.size() || array_[i] != '"') {
+                return false;
+            }
+            const std::size_t start = i;
+            bool plain = true;
+            for (++i; i < array_.size() && array_[i] != '"'; ++i) {
+                const auto b = static_cast<unsigned char>(array_[i]);
+                if (b == '\\') {
+                    plain = false;
+                    ++i;
+                } else if (b < 0x20 || b >= 0x80) {
+                    plain = false;
+                }
+            }
+            if (i >= array_.size()) {
+                return false;
+            }
+            ++i;
+            const std::string_view quoted = array_.substr(start, i - start);
+            if (plain) {
+                line(n, QString::fromLatin1(quoted.data() + 1,
+                                            static_cast<qsizetype>(quoted.size() - 2)));
+            } else {
+                // Escapes and UTF-8 exactly as the parser takes them.
+                QJsonParseError error{};
+                const QJsonDocument one = QJsonDocument::fromJson(
+                    "[" + QByteArray(quoted.data(), static_cast<qsizetype>(quoted.size())) + "]",
+                    &error);
+                if (error.error != QJsonParseError::NoError) {
+                    return false;
+                }
+                line(n, one.array().at(0).toString());
+            }
+            ++n;
+            space();
+            if (i < array_.size() && array_[i] == ',') {
+                ++i;
+                continue;
+            }
+            return i < array_.size() && array_[i] == ']' && i + 1 == array_.size();
+        }
+    }
+
+private:
+    std::string_view array_;
+};
 
 } // namespace
 
@@ -273,9 +490,34 @@ std::string MapToJson(const kv::MapFields& fields, const kv::Grid& grid) {
 }
 
 void MapFromJson(std::string_view json, kv::MapFields& fields, kv::Grid& grid) {
+    const DescriptionSpan span = CheckBounds(json);
+    // The description's lines are read from the text itself when they are
+    // plain strings; the parser gets the rest, an empty array in their place.
+    std::optional<DescriptionLines> ownLines;
+    QByteArray text;
+    if (span.begin != std::string_view::npos) {
+        DescriptionLines own(json.substr(span.begin, span.end - span.begin));
+        if (own.Valid()) {
+            ownLines = own;
+            text.reserve(static_cast<qsizetype>(json.size() - (span.end - span.begin) + 2));
+            text.append(json.data(), static_cast<qsizetype>(span.begin));
+            text.append("[]");
+            text.append(json.data() + span.end, static_cast<qsizetype>(json.size() - span.end));
+        }
+    }
+    if (!ownLines) {
+        // Parsed in place: the document keeps its own copy of what it holds.
+        text = QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size()));
+    }
     QJsonParseError parse{};
-    const QJsonDocument doc = QJsonDocument::fromJson(
-        QByteArray(json.data(), static_cast<qsizetype>(json.size())), &parse);
+    QJsonDocument doc = QJsonDocument::fromJson(text, &parse);
+    if (ownLines && (parse.error != QJsonParseError::NoError || !doc.isObject() ||
+                     doc.object().value(QLatin1String("description")) != QJsonArray())) {
+        // Not as the pass saw it: the parser reads all, and names the fault.
+        ownLines.reset();
+        doc = QJsonDocument::fromJson(
+            QByteArray::fromRawData(json.data(), static_cast<qsizetype>(json.size())), &parse);
+    }
     if (parse.error != QJsonParseError::NoError) {
         Refuse(Where(json, parse.offset), "not valid JSON: " + parse.errorString().toStdString());
     }
@@ -301,18 +543,25 @@ void MapFromJson(std::string_view json, kv::MapFields& fields, kv::Grid& grid) {
         fields.*f.member = Cp1250Text(top.value(QLatin1String(f.key)), f.key);
     }
 
-    const QJsonValue description = top.value(QLatin1String("description"));
-    Expect(description, QJsonValue::Array, "description", "an array of lines");
-    const QJsonArray lines = description.toArray();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    const auto addLine = [&fields](std::size_t i, const QJsonValue& value) {
         const std::string path = "description[" + std::to_string(i) + "]";
-        const std::string line = Cp1250Text(lines.at(i), path);
+        const std::string line = Cp1250Text(value, path);
         // The file separates lines by CR LF, so one inside a line would come
         // back as two lines.
         if (line.find("\r\n") != std::string::npos) {
             Refuse(path, "a line holds a CR LF line break; give each line as its own string");
         }
         fields.description.push_back(line);
+    };
+    if (ownLines) {
+        ownLines->Each([&](std::size_t i, const QString& line) { addLine(i, QJsonValue(line)); });
+    } else {
+        const QJsonValue description = top.value(QLatin1String("description"));
+        Expect(description, QJsonValue::Array, "description", "an array of lines");
+        const QJsonArray lines = description.toArray();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            addLine(static_cast<std::size_t>(i), lines.at(i));
+        }
     }
 
     const kv::WrittenCells area = WrittenArea(fields);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -297,14 +298,22 @@ namespace {
     throw MapTmxError(what);
 }
 
-// A text from the TMX, quoted and escaped, and cut short: a message names it
-// and need not repeat a huge one.
-std::string Shown(const QString& text) {
-    constexpr qsizetype Longest = 60;
+// A text from the TMX, escaped and cut short: a message names it and need not
+// repeat a huge one.
+std::string Unquoted(const QString& text) {
+    const auto most = static_cast<qsizetype>(kv::MaxQuotedChars);
     std::string shown;
-    kv::AppendEscaped(shown, kv::ToCp1250(text.left(Longest)));
-    return "\"" + shown + (text.size() > Longest ? "\"..." : "\"");
+    kv::AppendEscaped(shown, kv::Excerpt(kv::ToCp1250(text.left(most + 1))));
+    return shown;
 }
+
+std::string Shown(const QString& text) {
+    return "\"" + Unquoted(text) + "\"";
+}
+
+// No text a map file holds can be longer than the file; one that is is refused
+// as soon as it grows past this, before the rest of it is held.
+constexpr qsizetype MaxTextChars = static_cast<qsizetype>(kv::MaxMapFileBytes);
 
 // A whole number written in decimal digits alone, within lo..hi.
 std::optional<std::int64_t> Whole(QStringView text, std::int64_t lo, std::int64_t hi) {
@@ -334,10 +343,15 @@ std::optional<std::int64_t> Whole(QStringView text, std::int64_t lo, std::int64_
 // The bytes of a text that came through TMX: control pictures back to their
 // bytes, every other character to its Windows-1250 byte.
 std::string Bytes(QString text, const std::string& where) {
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u >= ControlPictures && u < ControlPictures + 0x20) {
-            c = QChar(static_cast<char16_t>(u - ControlPictures));
+    const auto picture = [](QChar c) {
+        return c.unicode() >= ControlPictures && c.unicode() < ControlPictures + 0x20;
+    };
+    // Changed only when it must be: a text may be tens of MiB.
+    if (std::any_of(text.cbegin(), text.cend(), picture)) {
+        for (QChar& c : text) {
+            if (picture(c)) {
+                c = QChar(static_cast<char16_t>(c.unicode() - ControlPictures));
+            }
         }
     }
     Cp1250Bytes bytes = StrictCp1250(text);
@@ -347,20 +361,77 @@ std::string Bytes(QString text, const std::string& where) {
     return std::move(bytes.bytes);
 }
 
+// Only the properties import uses are kept: a file may hold any number of
+// others, and holding them would cost memory for nothing.
 using Properties = std::map<QString, QString>;
+using Wanted = std::initializer_list<const char*>;
 
-struct Tileset {
-    std::uint32_t firstGid = 0;
+struct TilesetTiles {
     QString name;
     QString imageSource;
     std::map<int, QString> kinds; // tile id -> the kind property's text
 };
 
+// A map may name one .tsx file many times; each is read and parsed once.
+struct Tileset {
+    std::uint32_t firstGid = 0;
+    std::shared_ptr<const TilesetTiles> tiles;
+};
+
 struct TileLayer {
     QString name;
-    int width = 0;
-    int height = 0;
     std::vector<std::uint32_t> gids;
+};
+
+// Entities neither XML nor the document declares: the reader would drop them
+// from element text without a word, so each is noted and the document refused.
+class UndeclaredEntities : public QXmlStreamEntityResolver {
+public:
+    QString resolveUndeclaredEntity(const QString& name) override {
+        if (!seen) {
+            seen = true;
+            first = name.left(static_cast<qsizetype>(kv::MaxQuotedChars) + 1);
+        }
+        return QStringLiteral("");
+    }
+
+    bool seen = false;
+    QString first;
+};
+
+// The map properties import reads; the size is the map's own.
+constexpr Wanted MapPropertyNames = {"name", "speed", "limit",      "author",
+                                     "min",  "max",   "description"};
+
+// Calls `line` with each line of a description property: a final line break
+// ends the last line, as in the map's file, and a CR before a line break is
+// part of that break (written the Windows way).
+template <typename Line> void ForEachLine(QStringView text, Line line) {
+    if (text.isEmpty()) {
+        return;
+    }
+    if (text.endsWith(u'\n')) {
+        text.chop(1);
+    }
+    std::size_t number = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(u'\n');
+        QStringView one = end < 0 ? text : text.first(end);
+        if (end >= 0 && one.endsWith(u'\r')) {
+            one.chop(1);
+        }
+        line(++number, one);
+        if (end < 0) {
+            return;
+        }
+        text = text.sliced(end + 1);
+    }
+}
+
+// The .tsx files read so far, by the name the map gives them.
+struct ExternalTilesets {
+    const ReadBeside& readBeside;
+    std::map<QString, std::shared_ptr<const TilesetTiles>> read;
 };
 
 struct Army {
@@ -372,9 +443,14 @@ struct Army {
 
 class TmxReader {
 public:
+    // `bytes` must outlive the reader: it reads them in place.
     TmxReader(std::string_view bytes, std::string document)
-        : xml_(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))),
-          document_(std::move(document)) {}
+        : xml_(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))),
+          document_(std::move(document)) {
+        xml_.setEntityResolver(&entities_);
+    }
+    TmxReader(const TmxReader&) = delete;
+    TmxReader& operator=(const TmxReader&) = delete;
 
     // The map's number of cells, once its size is known.
     void SetCells(std::size_t cells) { cells_ = cells; }
@@ -385,17 +461,21 @@ public:
 
     // Moves to the document's root element, which must be `name`.
     void Root(const char* name) {
-        while (!xml_.atEnd()) {
-            if (xml_.readNext() == QXmlStreamReader::StartElement) {
-                if (xml_.name() != QLatin1String(name)) {
-                    Fail(std::string("the document is a <") + xml_.name().toString().toStdString() +
-                         ">, not a <" + name + ">");
-                }
-                return;
-            }
+        if (!FindRoot(false)) {
+            Check();
+            Fail(std::string("no <") + name + "> element");
+        }
+        if (!Is(name)) {
+            Fail("the document is a <" + Unquoted(xml_.name().toString()) + ">, not a <" + name +
+                 ">");
         }
         Check();
-        Fail(std::string("no <") + name + "> element");
+    }
+
+    // Moves to the root element, which must be `name`, saying nothing of a
+    // document that is not one: its words are no business of a message.
+    bool QuietRoot(const char* name) {
+        return FindRoot(true) && Is(name) && !xml_.hasError() && !entities_.seen;
     }
 
     // The next child element of the current one; false at its end.
@@ -442,15 +522,36 @@ public:
         return d;
     }
 
-    // The text inside the current element, which holds no elements.
-    QString Text() {
-        QString text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
-        Check();
-        return text;
+    // The text inside the current element, which holds no elements. Read
+    // piece by piece, so that a text no map can hold is refused before all
+    // of it is.
+    QString Text(const std::string& what) {
+        QString text;
+        for (;;) {
+            const QXmlStreamReader::TokenType token = xml_.readNext();
+            Check();
+            switch (token) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                if (text.size() + xml_.text().size() > MaxTextChars) {
+                    Fail(what + " holds more than " + std::to_string(MaxTextChars) +
+                         " characters, more than a whole map file");
+                }
+                text += xml_.text();
+                break;
+            case QXmlStreamReader::StartElement:
+                Fail("not a well-formed XML document: Expected character data.");
+            case QXmlStreamReader::EndElement:
+                return text;
+            default:
+                break; // comments and processing instructions
+            }
+        }
     }
 
-    // <properties> as name -> value; a multi-line value is the element's text.
-    Properties ReadProperties() {
+    // <properties> as name -> value for the `wanted` names alone; a
+    // multi-line value is the element's text.
+    Properties ReadProperties(Wanted wanted) {
         Properties properties;
         while (Child()) {
             if (!Is("property")) {
@@ -458,19 +559,21 @@ public:
                 continue;
             }
             const QString name = Attr("name");
-            if (Has("value")) {
+            if (Attr("type") == QLatin1String("class") ||
+                std::none_of(wanted.begin(), wanted.end(),
+                             [&name](const char* w) { return name == QLatin1String(w); })) {
+                Skip();
+            } else if (Has("value")) {
                 properties[name] = Attr("value");
                 Skip();
-            } else if (Attr("type") == QLatin1String("class")) {
-                Skip();
             } else {
-                properties[name] = Text();
+                properties[name] = Text("the property " + Shown(name));
             }
         }
         return properties;
     }
 
-    void ReadTileset(Tileset& tileset) {
+    void ReadTileset(TilesetTiles& tileset) {
         if (tileset.name.isEmpty()) {
             tileset.name = Attr("name");
         }
@@ -485,7 +588,7 @@ public:
                 }
                 while (Child()) {
                     if (Is("properties")) {
-                        const Properties p = ReadProperties();
+                        const Properties p = ReadProperties({"kind"});
                         if (const auto kind = p.find(QStringLiteral("kind")); kind != p.end()) {
                             tileset.kinds[id] = kind->second;
                         }
@@ -520,7 +623,7 @@ public:
                 Skip();
             }
         } else if (encoding == QLatin1String("csv")) {
-            const QString text = Text();
+            const QString text = Text("the tile data");
             QStringView rest(text);
             for (bool last = false; !last;) {
                 const qsizetype comma = rest.indexOf(u',');
@@ -541,8 +644,9 @@ public:
                 gids.push_back(static_cast<std::uint32_t>(*gid));
             }
         } else if (encoding == QLatin1String("base64")) {
-            const auto decoded = QByteArray::fromBase64Encoding(
-                Text().trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded =
+                QByteArray::fromBase64Encoding(Text("the tile data").trimmed().toLatin1(),
+                                               QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded) {
                 Fail("the base64 tile data is not valid base64");
             }
@@ -606,20 +710,26 @@ public:
         return out;
     }
 
-    void ReadLayer(std::vector<TileLayer>& layers, int mapWidth, int mapHeight) {
+    void ReadLayer(std::optional<TileLayer>& terrain, int mapWidth, int mapHeight) {
         TileLayer layer;
         layer.name = Attr("name");
-        layer.width = static_cast<int>(Number("width", 0, 1 << 30, mapWidth));
-        layer.height = static_cast<int>(Number("height", 0, 1 << 30, mapHeight));
-        if (layer.width != mapWidth || layer.height != mapHeight) {
-            Fail("the tile layer " + Shown(layer.name) + " is " + std::to_string(layer.width) +
-                 " x " + std::to_string(layer.height) + " tiles, the map " +
-                 std::to_string(mapWidth) + " x " + std::to_string(mapHeight));
+        // A second layer is refused as it starts: a map has one, and a file
+        // of half a million layers must not be held to be counted.
+        if (terrain) {
+            Fail("the map has a second tile layer, " + Shown(layer.name) +
+                 "; a Kavrel map has one layer of terrain, so merge them first");
+        }
+        const int width = static_cast<int>(Number("width", 0, 1 << 30, mapWidth));
+        const int height = static_cast<int>(Number("height", 0, 1 << 30, mapHeight));
+        if (width != mapWidth || height != mapHeight) {
+            Fail("the tile layer " + Shown(layer.name) + " is " + std::to_string(width) + " x " +
+                 std::to_string(height) + " tiles, the map " + std::to_string(mapWidth) + " x " +
+                 std::to_string(mapHeight));
         }
         bool data = false;
         while (Child()) {
-            if (Is("data")) {
-                layer.gids = ReadData(layer.width, layer.height);
+            if (Is("data") && !data) {
+                layer.gids = ReadData(width, height);
                 data = true;
             } else {
                 Skip();
@@ -628,7 +738,7 @@ public:
         if (!data) {
             Fail("the tile layer " + Shown(layer.name) + " has no data");
         }
-        layers.push_back(std::move(layer));
+        terrain = std::move(layer);
     }
 
     void ReadArmies(std::vector<Army>& armies, double offsetX, double offsetY) {
@@ -648,7 +758,7 @@ public:
             bool point = false;
             while (Child()) {
                 if (Is("properties")) {
-                    army.properties = ReadProperties();
+                    army.properties = ReadProperties({"name", "count"});
                 } else {
                     point = point || Is("point");
                     Skip();
@@ -667,13 +777,13 @@ public:
     }
 
     // The layers of the map or of a group, with the group's offset.
-    void ReadLayers(std::vector<TileLayer>& layers, std::vector<Army>& armies,
-                    std::vector<Tileset>& tilesets, const ReadBeside& readBeside,
+    void ReadLayers(std::optional<TileLayer>& terrain, std::vector<Army>& armies,
+                    std::vector<Tileset>& tilesets, ExternalTilesets& external,
                     Properties* mapProperties, int width, int height, double offsetX,
                     double offsetY) {
         while (Child()) {
             if (Is("layer")) {
-                ReadLayer(layers, width, height);
+                ReadLayer(terrain, width, height);
             } else if (Is("objectgroup")) {
                 const double x = offsetX + Real("offsetx");
                 const double y = offsetY + Real("offsety");
@@ -689,19 +799,22 @@ public:
                     Fail("groups of layers nested more than " + std::to_string(MaxGroupDepth) +
                          " deep");
                 }
-                ReadLayers(layers, armies, tilesets, readBeside, nullptr, width, height, x, y);
+                ReadLayers(terrain, armies, tilesets, external, nullptr, width, height, x, y);
                 --depth_;
             } else if (mapProperties != nullptr && Is("properties")) {
-                *mapProperties = ReadProperties();
+                *mapProperties = ReadProperties(MapPropertyNames);
+                CheckFileSize(*mapProperties);
             } else if (mapProperties != nullptr && Is("tileset")) {
                 Tileset tileset;
                 tileset.firstGid = static_cast<std::uint32_t>(Number("firstgid", 1, 0x0FFFFFFF, 1));
                 if (Has("source")) {
                     const QString source = Attr("source");
                     Skip();
-                    ReadExternal(tileset, source, readBeside);
+                    tileset.tiles = ReadExternal(source, external);
                 } else {
-                    ReadTileset(tileset);
+                    auto tiles = std::make_shared<TilesetTiles>();
+                    ReadTileset(*tiles);
+                    tileset.tiles = std::move(tiles);
                 }
                 tilesets.push_back(std::move(tileset));
             } else {
@@ -710,30 +823,101 @@ public:
         }
     }
 
-    void ReadExternal(Tileset& tileset, const QString& source, const ReadBeside& readBeside) {
-        const std::string name = source.toStdString();
+    // The least the map's file would take with these properties (one byte a
+    // character, CR LF after each description line); refused when that is
+    // more than any map file may be, before the texts are converted.
+    void CheckFileSize(const Properties& properties) {
+        std::size_t bytes = 0;
+        for (const auto& [name, value] : properties) {
+            if (name == QLatin1String("description")) {
+                ForEachLine(value, [&bytes](std::size_t, QStringView line) {
+                    bytes += static_cast<std::size_t>(line.size()) + 2;
+                });
+            } else {
+                bytes += static_cast<std::size_t>(value.size());
+            }
+        }
+        if (bytes > kv::MaxMapFileBytes) {
+            Fail("the map's properties alone would make a map file of " + std::to_string(bytes) +
+                 " bytes or more; a map file holds at most " + std::to_string(kv::MaxMapFileBytes));
+        }
+    }
+
+    // A .tsx file the map names, read and parsed the first time only.
+    std::shared_ptr<const TilesetTiles> ReadExternal(const QString& source,
+                                                     ExternalTilesets& external) {
+        if (const auto known = external.read.find(source); known != external.read.end()) {
+            return known->second;
+        }
         std::string bytes;
         try {
-            bytes = readBeside(name);
+            bytes = external.readBeside(source.toStdString());
         } catch (const kv::KvError& e) {
             Fail("the tileset " + Shown(source) + " cannot be read: " + e.what());
         }
+        auto tiles = std::make_shared<TilesetTiles>();
         TmxReader tsx(bytes, "the tileset " + Shown(source) + ",");
-        tsx.Root("tileset");
-        tileset.name = tsx.Attr("name");
-        tsx.ReadTileset(tileset);
+        // The map may name any file; one that is no tileset is not quoted.
+        if (!tsx.QuietRoot("tileset")) {
+            Fail("the tileset " + Shown(source) +
+                 " is no Tiled tileset (a .tsx file, an XML document of one <tileset>)");
+        }
+        tiles->name = tsx.Attr("name");
+        tsx.ReadTileset(*tiles);
+        external.read.emplace(source, tiles);
+        return tiles;
     }
 
 private:
     void Check() {
-        if (xml_.hasError()) {
-            Fail("not a well-formed XML document: " + xml_.errorString().toStdString());
+        if (entities_.seen) {
+            Fail("not a well-formed XML document: Entity " + Shown(entities_.first) +
+                 " not declared.");
         }
+        if (xml_.hasError()) {
+            Fail("not a well-formed XML document: " +
+                 kv::ExcerptUtf8(xml_.errorString().toStdString(), 2 * kv::MaxQuotedChars));
+        }
+    }
+
+    // Moves to the root element. Quiet, it says false to any fault before it;
+    // else it refuses the fault by name.
+    bool FindRoot(bool quiet) {
+        while (!xml_.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml_.readNext();
+            if (quiet && (xml_.hasError() || entities_.seen)) {
+                return false;
+            }
+            Check();
+            if (token == QXmlStreamReader::DTD && !EntitiesKeepTheirSize()) {
+                if (quiet) {
+                    return false;
+                }
+                Fail("an entity declared here stands for a text longer than its own name; a map "
+                     "is read as it is written, so write the text out");
+            }
+            if (token == QXmlStreamReader::StartElement) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether no declared entity grows when it is replaced. A few bytes that
+    // stand for a long text would otherwise make a small file an endless one
+    // (each reference is replaced in full before any text reaches the reader).
+    bool EntitiesKeepTheirSize() const {
+        const QXmlStreamEntityDeclarations declared = xml_.entityDeclarations();
+        return std::all_of(declared.begin(), declared.end(),
+                           [](const QXmlStreamEntityDeclaration& e) {
+                               return e.value().size() <= e.name().size() + 2;
+                           });
     }
 
     // Groups are read recursively: a bound keeps a hostile file off the stack's end.
     static constexpr int MaxGroupDepth = 100;
 
+    UndeclaredEntities entities_;
     QXmlStreamReader xml_;
     std::string document_;
     int depth_ = 0;
@@ -778,11 +962,12 @@ private:
             Refuse(Cell(x, y) + " holds tile " + std::to_string(id) + ", which no tileset has");
         }
         const int tile = static_cast<int>(id - set->firstGid);
+        const TilesetTiles& tiles = *set->tiles;
         const auto which = [&] {
-            return "tile " + std::to_string(tile) + " of the tileset " + Shown(set->name) +
+            return "tile " + std::to_string(tile) + " of the tileset " + Shown(tiles.name) +
                    " (at " + Cell(x, y) + ")";
         };
-        if (const auto kind = set->kinds.find(tile); kind != set->kinds.end()) {
+        if (const auto kind = tiles.kinds.find(tile); kind != tiles.kinds.end()) {
             const auto n = Whole(kind->second, kv::KindNorm, kv::KindZed);
             if (!n) {
                 Refuse(which() + " has the kind " + Shown(kind->second) +
@@ -790,7 +975,7 @@ private:
             }
             return static_cast<std::uint8_t>(*n);
         }
-        if (tile < 4 && FileName(set->imageSource) == QLatin1String(TilesetImageName)) {
+        if (tile < 4 && FileName(tiles.imageSource) == QLatin1String(TilesetImageName)) {
             return static_cast<std::uint8_t>(tile + 1);
         }
         Refuse(which() + " has no \"kind\" property (1 norm, 2 baz, 3 sk, 4 zed)");
@@ -804,44 +989,43 @@ private:
 
 void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapFields& fields,
                 kv::Grid& grid) {
-    TmxReader reader(tmx, "the map,");
-    reader.Root("map");
-    const QString orientation = reader.Attr("orientation");
+    auto reader = std::make_unique<TmxReader>(tmx, "the map,");
+    reader->Root("map");
+    const QString orientation = reader->Attr("orientation");
     if (orientation != QLatin1String("orthogonal")) {
-        reader.Fail("the map is " + Shown(orientation) +
-                    "; a Kavrel map is a grid of squares, an orthogonal map");
+        reader->Fail("the map is " + Shown(orientation) +
+                     "; a Kavrel map is a grid of squares, an orthogonal map");
     }
-    if (reader.Attr("infinite") == QLatin1String("1")) {
-        reader.Fail("the map is infinite; give it a fixed size of at most 100 x 100 tiles");
+    if (reader->Attr("infinite") == QLatin1String("1")) {
+        reader->Fail("the map is infinite; give it a fixed size of at most 100 x 100 tiles");
     }
-    const auto width = reader.Number("width", 1, 1 << 30, 0);
-    const auto height = reader.Number("height", 1, 1 << 30, 0);
+    const auto width = reader->Number("width", 1, 1 << 30, 0);
+    const auto height = reader->Number("height", 1, 1 << 30, 0);
     if (width == 0 || height == 0) {
-        reader.Fail("the map gives no width or height");
+        reader->Fail("the map gives no width or height");
     }
     if (width > kv::GridMax || height > kv::GridMax) {
-        reader.Fail("the map is " + std::to_string(width) + " x " + std::to_string(height) +
-                    " tiles; a Kavrel map has at most 100 x 100, and import cuts nothing off");
+        reader->Fail("the map is " + std::to_string(width) + " x " + std::to_string(height) +
+                     " tiles; a Kavrel map has at most 100 x 100, and import cuts nothing off");
     }
-    const auto tileWidth = reader.Number("tilewidth", 1, 1 << 20, 0);
-    const auto tileHeight = reader.Number("tileheight", 1, 1 << 20, 0);
+    const auto tileWidth = reader->Number("tilewidth", 1, 1 << 20, 0);
+    const auto tileHeight = reader->Number("tileheight", 1, 1 << 20, 0);
     if (tileWidth == 0 || tileHeight == 0) {
-        reader.Fail("the map gives no tile width or height");
+        reader->Fail("the map gives no tile width or height");
     }
 
-    reader.SetCells(static_cast<std::size_t>(width * height));
-    std::vector<TileLayer> layers;
+    reader->SetCells(static_cast<std::size_t>(width * height));
+    std::optional<TileLayer> terrain;
     std::vector<Army> armies;
     std::vector<Tileset> tilesets;
+    ExternalTilesets external{readBeside, {}};
     Properties properties;
-    reader.ReadLayers(layers, armies, tilesets, readBeside, &properties, static_cast<int>(width),
-                      static_cast<int>(height), 0, 0);
-    if (layers.empty()) {
+    reader->ReadLayers(terrain, armies, tilesets, external, &properties, static_cast<int>(width),
+                       static_cast<int>(height), 0, 0);
+    // What the reader holds (the text decoded, its buffers) is no longer needed.
+    reader.reset();
+    if (!terrain) {
         Refuse("the map has no tile layer, and so no terrain");
-    }
-    if (layers.size() > 1) {
-        Refuse("the map has " + std::to_string(layers.size()) +
-               " tile layers; a Kavrel map has one layer of terrain, so merge them first");
     }
 
     fields = kv::MapFields{};
@@ -850,41 +1034,32 @@ void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapField
     for (const kv::PropertyText& f : kv::PropertyTexts) {
         const auto p = IsMapProperty(f) ? properties.find(QLatin1String(f.key)) : properties.end();
         if (p != properties.end()) {
-            fields.*f.member = Bytes(p->second, std::string("the property ") + f.key);
+            fields.*f.member = Bytes(std::move(p->second), std::string("the property ") + f.key);
+            properties.erase(p);
         }
     }
     if (const auto p = properties.find(QStringLiteral("description")); p != properties.end()) {
-        QString text = p->second;
-        // A final line break ends the last line, as in the map's file.
-        if (text.endsWith(u'\n')) {
-            text.chop(1);
-        }
-        if (!p->second.isEmpty()) {
-            const QStringList lines = text.split(u'\n');
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                QString line = lines[i];
-                if (line.endsWith(u'\r')) {
-                    line.chop(1); // a line break written the Windows way
-                }
-                const std::string where = "line " + std::to_string(i + 1) + " of the description";
-                std::string bytes = Bytes(line, where);
-                // The file separates lines by CR LF, so one inside a line would
-                // come back as two lines.
-                if (bytes.find("\r\n") != std::string::npos) {
-                    Refuse(where + " holds a CR LF line break inside the line");
-                }
-                fields.description.push_back(bytes);
+        // Line by line, without a copy of each: a description may have
+        // millions of lines.
+        ForEachLine(p->second, [&fields](std::size_t number, QStringView line) {
+            const std::string where = "line " + std::to_string(number) + " of the description";
+            const std::string bytes = Bytes(line.toString(), where);
+            // The file separates lines by CR LF, so one inside a line would
+            // come back as two lines.
+            if (bytes.find("\r\n") != std::string::npos) {
+                Refuse(where + " holds a CR LF line break inside the line");
             }
-        }
+            fields.description.push_back(bytes);
+        });
+        properties.erase(p);
     }
 
     kv::ClearMap(grid);
     Kinds kinds(std::move(tilesets));
-    const TileLayer& terrain = layers.front();
     for (int y = 1; y <= height; ++y) {
         for (int x = 1; x <= width; ++x) {
             grid[x][y].kind =
-                kinds.Of(terrain.gids[static_cast<std::size_t>((y - 1) * width + (x - 1))], x, y);
+                kinds.Of(terrain->gids[static_cast<std::size_t>((y - 1) * width + (x - 1))], x, y);
         }
     }
 

@@ -3,12 +3,36 @@
 #include "platform/Cp1250.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace kvmap {
 
+namespace {
+
+// Whether `bytes` read back give `text`, compared a piece at a time: a text
+// may be tens of MiB, and its round trip need not be held whole. Each byte
+// reads back as one UTF-16 unit.
+bool RoundTrips(const std::string& bytes, const QString& text) {
+    if (bytes.size() != static_cast<std::size_t>(text.size())) {
+        return false;
+    }
+    constexpr std::size_t Piece = 1 << 16;
+    for (std::size_t at = 0; at < bytes.size(); at += Piece) {
+        const std::string_view piece = std::string_view(bytes).substr(at, Piece);
+        if (kv::FromCp1250(piece) !=
+            QStringView(text).sliced(static_cast<qsizetype>(at),
+                                     static_cast<qsizetype>(piece.size()))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 Cp1250Bytes StrictCp1250(const QString& text) {
     std::string bytes = kv::ToCp1250(text);
-    if (kv::FromCp1250(bytes) == text) {
+    if (RoundTrips(bytes, text)) {
         return {std::move(bytes), {}};
     }
     for (qsizetype i = 0; i < text.size(); ++i) {
