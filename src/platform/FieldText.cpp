@@ -18,6 +18,14 @@ std::string FieldText(const QComboBox* field) {
     }
     return ToCp1250(field->currentText());
 }
+const std::string& FieldTextRef(const QComboBox* field, std::string& buffer) {
+    const auto* line = qobject_cast<const TEdit*>(field->lineEdit());
+    if (line != nullptr && line->IsLong()) {
+        return line->LongBytes();
+    }
+    buffer = FieldText(field);
+    return buffer;
+}
 std::string FieldText(const QLineEdit* field) {
     if (const auto* line = qobject_cast<const TEdit*>(field)) {
         return line->Bytes();

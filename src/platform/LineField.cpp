@@ -392,33 +392,42 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event) {
 
 void TEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createStandardContextMenu();
-    auto rewire = [&](const char* name, auto&& act) {
-        if (auto* action = menu->findChild<QAction*>(QLatin1String(name))) {
+    // Qt's menu items are known by their texts only, shortcut aside.
+    auto item = [menu](const char* text) -> QAction* {
+        for (QAction* action : menu->actions()) {
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr(text)) {
+                return action;
+            }
+        }
+        return nullptr;
+    };
+    auto rewire = [&](const char* text, auto&& act) {
+        if (QAction* action = item(text)) {
             disconnect(action, &QAction::triggered, this, nullptr);
             connect(action, &QAction::triggered, this, act);
         }
     };
-    rewire("edit-paste", [this] {
+    rewire("&Paste", [this] {
         if (!InsertLong(QGuiApplication::clipboard()->text(QClipboard::Clipboard))) {
             paste();
         }
     });
     if (long_) {
-        rewire("edit-undo", [this] { Undo(); });
-        rewire("edit-redo", [this] { Redo(); });
-        rewire("edit-copy", [this] {
+        rewire("&Undo", [this] { Undo(); });
+        rewire("&Redo", [this] { Redo(); });
+        rewire("&Copy", [this] {
             if (!CopyLong(false)) {
                 copy();
             }
         });
-        rewire("edit-cut", [this] {
+        rewire("Cu&t", [this] {
             if (!CopyLong(true)) {
                 cut();
             }
         });
-        for (const auto& [name, enabled] :
-             {std::pair{"edit-undo", !undo_.empty()}, std::pair{"edit-redo", !redo_.empty()}}) {
-            if (auto* action = menu->findChild<QAction*>(QLatin1String(name))) {
+        for (const auto& [text, enabled] :
+             {std::pair{"&Undo", !undo_.empty()}, std::pair{"&Redo", !redo_.empty()}}) {
+            if (QAction* action = item(text)) {
                 action->setEnabled(enabled && !isReadOnly());
             }
         }

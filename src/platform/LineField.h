@@ -33,6 +33,8 @@ public:
     std::string Bytes() const;
     void SetBytes(const std::string& bytes);
     bool IsLong() const { return long_; }
+    // The whole text while long.
+    const std::string& LongBytes() const { return whole_; }
 
     // Undo and redo as the field's keys and menu do them.
     void Undo();

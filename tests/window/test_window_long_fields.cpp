@@ -8,11 +8,12 @@
 #include "platform/LineField.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -126,27 +127,29 @@ double Fastest(Action action, TForm1& form, QWidget* field, const std::string& t
     return best;
 }
 
-// The fastest of three copies of `bytes` into memory already in use: the
-// physical limit of carrying the text once more.
-double CopyTime(const std::string& bytes) {
-    std::string target(bytes.size(), '\0');
+// The fastest of three conversions of `bytes` from the clipboard's UTF-16
+// to the field's Windows-1250: the least a field must do with a text it
+// takes, a paste or a map's.
+double ConvertTime(const std::string& bytes) {
+    const QString text = FromCp1250(bytes);
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
         const auto t0 = Clock::now();
-        std::memcpy(target.data(), bytes.data(), bytes.size());
-        asm volatile("" : : "g"(target.data()) : "memory");
+        const std::string converted = kv::ToCp1250(text);
         best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        EXPECT_EQ(converted.size(), bytes.size());
     }
     return best;
 }
 
 } // namespace
 
-// Each action on a text of 8 MiB against the same action on a short one,
-// both in this run: an action may carry the long text a few times (the
-// window compares the map with the one saved at every edit, the width field
-// keeps its history and its error), never lay it out. Qt's own field took
-// seconds per action at this length, and the error box as long again.
+// Each action on a text of 8 MiB against the same action on a short one and
+// against converting the text once, all in this run: an action may carry
+// the long text a few times (the window compares the map with the one saved
+// at every edit, the width field keeps its history and its error), never lay
+// it out. Qt's own field took over 100 ms per action at 1 MiB, growing with
+// the length, and the error box seconds.
 TEST_F(WindowTest, LongTextsInTheFieldsAnswerAsShortOnesDo) {
     const std::string digits = LongText(8 << 20, true);
     const std::string letters = LongText(8 << 20, false);
@@ -168,15 +171,15 @@ TEST_F(WindowTest, LongTextsInTheFieldsAnswerAsShortOnesDo) {
         {Action::Focus, "focus change"}, {Action::Paste, "a paste"},
     };
     BoxCloser closer;
-    const double copy = CopyTime(letters);
+    const double convert = ConvertTime(letters);
     for (const auto& f : fields) {
         for (const auto& [action, name] : actions) {
             SCOPED_TRACE(f.field->objectName().toStdString() + ", " + name);
             const double shortTime = Fastest(action, *form, f.field, f.shortText);
             const double longTime = Fastest(action, *form, f.field, f.text);
-            EXPECT_LT(longTime, 100 * shortTime + 30 * copy)
-                << "long " << longTime * 1e3 << " ms, short " << shortTime * 1e3 << " ms, a copy "
-                << copy * 1e3 << " ms";
+            EXPECT_LT(longTime, 100 * shortTime + 10 * convert)
+                << "long " << longTime * 1e3 << " ms, short " << shortTime * 1e3
+                << " ms, a conversion " << convert * 1e3 << " ms";
         }
     }
     SetFieldText(form->ComboX, "10");
@@ -333,10 +336,29 @@ TEST_F(WindowTest, LongFieldTextsAreSavedByteForByte) {
           static_cast<QWidget*>(form->ComboBox2), static_cast<QWidget*>(form->ComboBox4)}) {
         SCOPED_TRACE(field->objectName().toStdString());
         SetText(field, "1");
-        LineOf(field)->setFocus();
-        QTest::keyClick(LineOf(field), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(LineOf(field), Qt::Key_V, Qt::ControlModifier);
+        QLineEdit* line = LineOf(field);
+        line->setFocus();
+        if (field == form->Edit2) {
+            // Through the field's menu.
+            QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                        line->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(line, &menuEvent);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            const QList<QAction*> items = menu->actions();
+            const auto paste = std::find_if(items.begin(), items.end(), [](QAction* a) {
+                return a->text().startsWith(QLineEdit::tr("&Paste"));
+            });
+            ASSERT_NE(paste, items.end());
+            (*paste)->trigger();
+            menu->close();
+        } else {
+            QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+        }
         EXPECT_TRUE(TextOf(field) == pasted);
+        EXPECT_LT(line->text().size(), 4 * TEdit::Context);
     }
     const QString pastedMap = dir.filePath(QStringLiteral("pasted.XML"));
     form->SaveMap(pastedMap);
