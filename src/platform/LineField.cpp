@@ -28,9 +28,9 @@ constexpr std::size_t Room = 64 * 1024;
 // Every edit of a long text copies it a few times (the window compares the
 // map with the one saved, the size fields keep their history). glibc maps
 // each block over 32 MiB afresh and unmaps it when freed, and on a virtual
-// machine filling fresh pages costs twenty to fifty times a copy within
-// pages already used: a second per edit of a 64 MiB text. Kept in the heap,
-// the freed blocks serve the next copies.
+// machine filling fresh pages costs tens of times a copy within pages in use
+// (1.1 s against 16 to 45 ms for 64 MiB, measured on the development
+// machine). Kept in the heap, the freed blocks serve the next copies.
 void KeepLargeBlocks() {
     static const bool kept = [] {
         mallopt(M_MMAP_THRESHOLD, 1 << 30);
