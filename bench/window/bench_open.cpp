@@ -1,6 +1,6 @@
 // Opening the hardest maps the window accepts or refuses, 64 MiB at most:
-// the eight property texts at the largest length shown, each one unbroken
-// word, with the longest description shown, also one word (the memo wraps
+// the eight property texts at 512 KiB (the fields show any length), each one
+// unbroken word, with the longest description shown, also one word (the memo wraps
 // such a word in time by its square); and a 64 MiB description of empty
 // lines, which is refused. Each includes painting the window afterwards.
 // peak_MiB is the memory the open takes beyond what the window held.

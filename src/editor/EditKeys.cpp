@@ -1,5 +1,7 @@
 #include "editor/EditKeys.h"
 
+#include "platform/LineField.h"
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +26,12 @@ bool UndoRedoInTextField(QObject* target, EditKey key, bool act) {
     QLineEdit* line = qobject_cast<QLineEdit*>(target);
     if (auto* combo = qobject_cast<QComboBox*>(target)) {
         line = combo->lineEdit();
+    }
+    if (auto* edit = qobject_cast<TEdit*>(line)) {
+        if (act) {
+            key == EditKey::Undo ? edit->Undo() : edit->Redo();
+        }
+        return true;
     }
     if (line != nullptr) {
         if (act) {

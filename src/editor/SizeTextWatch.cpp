@@ -27,18 +27,22 @@ SizeTextWatch::SizeTextWatch(QComboBox* width, QComboBox* height, std::function<
 
 void SizeTextWatch::Changed(SizeField which) {
     // The text shown now decides whether the change is news.
+    // Compared and kept without a copy of its own: a size field may hold
+    // megabytes.
     Seen& seen = seen_[Index(which)];
-    std::string text = FieldText(Field(which));
+    std::string buffer;
+    const std::string& text = FieldTextRef(Field(which), buffer);
     if (text != seen.shown) {
-        seen.previous = std::move(seen.shown);
-        seen.shown = std::move(text);
+        seen.previous.swap(seen.shown);
+        seen.shown.assign(text);
         seen.fresh = true;
     }
 }
 
 std::string SizeTextWatch::Before(SizeField which) const {
     const Seen& seen = seen_[Index(which)];
-    const std::string text = FieldText(Field(which));
+    std::string buffer;
+    const std::string& text = FieldTextRef(Field(which), buffer);
     if (text != seen.shown) {
         return seen.shown; // typed: not yet reported as changed
     }
@@ -48,7 +52,11 @@ std::string SizeTextWatch::Before(SizeField which) const {
 void SizeTextWatch::Settle() {
     for (SizeField which : {SizeField::Width, SizeField::Height}) {
         Seen& seen = seen_[Index(which)];
-        seen.shown = FieldText(Field(which));
+        std::string buffer;
+        const std::string& text = FieldTextRef(Field(which), buffer);
+        if (text != seen.shown) {
+            seen.shown.assign(text);
+        }
         seen.previous.clear();
         seen.fresh = false;
     }

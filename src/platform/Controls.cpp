@@ -1,5 +1,7 @@
 #include "platform/Controls.h"
 
+#include "platform/LineField.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -142,6 +144,10 @@ void TButton::keyPressEvent(QKeyEvent* event) {
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
+    // The field's line holds texts of any length (TEdit).
+    auto* line = new TEdit(this);
+    line->setPalette(palette());
+    setLineEdit(line);
     // The old fields neither completed typed text from their list nor
     // added confirmed text to it; both would change what handlers see.
     setCompleter(nullptr);
@@ -151,8 +157,6 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
     // real picks from the list run a handler.
     QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     QObject::disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
-    // A map file may bring texts of any length; Qt would cut them at 32767.
-    lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     // Qt's default lets the wheel take the focus, and turn the field with it.
     setFocusPolicy(Qt::StrongFocus);
     // Qt moves the list position only on picks; here it follows every text,

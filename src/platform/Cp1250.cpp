@@ -14,6 +14,9 @@ namespace {
 struct Cp1250Tables {
     std::array<char16_t, 256> toUnicode{};
     QHash<char16_t, unsigned char> fromUnicode;
+    // Every UTF-16 unit's byte, "?" where the code page has none: a field may
+    // hold megabytes, converted at every edit.
+    std::array<char, 65536> toByte{};
 
     Cp1250Tables() {
         QStringDecoder decoder("windows-1250");
@@ -31,6 +34,10 @@ struct Cp1250Tables {
         }
         if (fromUnicode.size() != 256) {
             throw std::runtime_error("windows-1250 codec is not one-to-one");
+        }
+        toByte.fill('?');
+        for (auto it = fromUnicode.cbegin(); it != fromUnicode.cend(); ++it) {
+            toByte[it.key()] = static_cast<char>(it.value());
         }
     }
 };
@@ -54,18 +61,17 @@ QString FromCp1250(std::string_view bytes) {
 
 std::string ToCp1250(const QString& text) {
     const auto& t = Tables();
-    std::string out;
-    out.reserve(static_cast<std::size_t>(text.size()));
+    std::string out(static_cast<std::size_t>(text.size()), '\0');
+    std::size_t n = 0;
+    const ushort* s = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        const ushort c = s[i];
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(s[i + 1])) {
             ++i; // one character outside the BMP: one substitute
-            out.push_back('?');
-            continue;
         }
-        const auto it = t.fromUnicode.constFind(c.unicode());
-        out.push_back(it == t.fromUnicode.constEnd() ? '?' : static_cast<char>(*it));
+        out[n++] = t.toByte[c];
     }
+    out.resize(n);
     return out;
 }
 

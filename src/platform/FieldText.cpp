@@ -1,6 +1,7 @@
 #include "platform/FieldText.h"
 
 #include "platform/Cp1250.h"
+#include "platform/LineField.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -9,16 +10,41 @@
 
 using namespace kv;
 
+// A field's TEdit holds a long text whole; Qt's text is then only what it
+// shows.
 std::string FieldText(const QComboBox* field) {
+    if (const auto* line = qobject_cast<const TEdit*>(field->lineEdit())) {
+        return line->Bytes();
+    }
     return ToCp1250(field->currentText());
 }
+const std::string& FieldTextRef(const QComboBox* field, std::string& buffer) {
+    const auto* line = qobject_cast<const TEdit*>(field->lineEdit());
+    if (line != nullptr && line->IsLong()) {
+        return line->LongBytes();
+    }
+    buffer = FieldText(field);
+    return buffer;
+}
 std::string FieldText(const QLineEdit* field) {
+    if (const auto* line = qobject_cast<const TEdit*>(field)) {
+        return line->Bytes();
+    }
     return ToCp1250(field->text());
 }
 void SetFieldText(QComboBox* field, const std::string& text) {
+    auto* line = qobject_cast<TEdit*>(field->lineEdit());
+    if (line != nullptr && (line->IsLong() || text.size() > TEdit::LongText)) {
+        line->SetBytes(text);
+        return;
+    }
     field->setEditText(FromCp1250(text));
 }
 void SetFieldText(QLineEdit* field, const std::string& text) {
+    if (auto* line = qobject_cast<TEdit*>(field)) {
+        line->SetBytes(text);
+        return;
+    }
     field->setText(FromCp1250(text));
 }
 

@@ -15,6 +15,9 @@ std::string FieldText(const QComboBox* field);
 std::string FieldText(const QLineEdit* field);
 void SetFieldText(QComboBox* field, const std::string& text);
 void SetFieldText(QLineEdit* field, const std::string& text);
+// The same text without a copy where the field holds it as bytes (a long
+// text); otherwise converted into `buffer`.
+const std::string& FieldTextRef(const QComboBox* field, std::string& buffer);
 
 // The bytes naming a file the dialogs or the user gave as text, passed to the
 // system unchanged; names that are no valid text in the locale are found

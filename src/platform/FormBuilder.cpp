@@ -1,6 +1,7 @@
 #include "platform/FormBuilder.h"
 
 #include "platform/Controls.h"
+#include "platform/LineField.h"
 #include "view/Pictures.h"
 
 #include <QApplication>
@@ -76,8 +77,7 @@ QWidget* FormBuilder::MakeControl(const LayoutRow& row) {
     } else if (row.kind == u"ComboBox") {
         control = MakeCombo(parent, row, text);
     } else if (row.kind == u"Edit") {
-        auto* e = new QLineEdit(parent);
-        e->setMaxLength(std::numeric_limits<int>::max());
+        auto* e = new TEdit(parent);
         e->setText(text);
         control = e;
     } else if (row.kind == u"Panel") {

@@ -96,16 +96,6 @@ TextLines ShownDescription(const TextLines& description, const MemoLayout& memo)
 namespace kv {
 
 void CheckShowable(const MapFields& f) {
-    const std::pair<const char*, const std::string*> texts[] = {
-        {"name", &f.name},   {"width", &f.width},   {"height", &f.height}, {"speed", &f.speed},
-        {"limit", &f.limit}, {"author", &f.author}, {"min", &f.min},       {"max", &f.max}};
-    for (const auto& [tag, text] : texts) {
-        if (text->size() > MaxShownFieldBytes) {
-            throw UserError("Mapu nelze zobrazit: text <" + std::string(tag) + "> ma " +
-                            std::to_string(text->size()) + " znaku, editor ukaze nejvyse " +
-                            std::to_string(MaxShownFieldBytes) + "!");
-        }
-    }
     const std::size_t description = f.description.bytes() + f.description.size();
     if (description > MaxShownDescription) {
         throw UserError("Mapu nelze zobrazit: popis ma " + std::to_string(description) +

@@ -240,7 +240,7 @@ TEST_F(WindowTest, FieldsHoldLongTexts) {
     SetFieldText(form->Edit1, name);
     // Leading spaces are valid in a size: 40,000 of them, then "3".
     Paste(form->ComboX, QString(40000, QLatin1Char(' ')) + QStringLiteral("3"));
-    EXPECT_EQ(form->ComboX->currentText().size(), 40001);
+    EXPECT_EQ(FieldText(form->ComboX).size(), 40001u);
     EXPECT_EQ(form->Im->size(), QSize(60, 200));
     form->SaveMap(path);
     const QByteArray bytes = ReadAll(path);
@@ -271,8 +271,9 @@ TEST_F(WindowTest, NamesThatAreNoTextOpenAndSaveTheirOwnFile) {
     EXPECT_EQ(ReadBytes(decoy), QByteArray("<width>7</width>"));
 }
 
-// Texts the fields and the memo could not lay out in time are refused
-// before anything changes, not shown after minutes.
+// Descriptions the memo could not lay out in time are refused before
+// anything changes, not shown after minutes; the one-line fields take a text
+// of any length.
 TEST_F(WindowTest, MapsTooLargeToShowAreRefusedBeforeAnythingChanges) {
     QTemporaryDir dir;
     const struct {
@@ -290,7 +291,7 @@ TEST_F(WindowTest, MapsTooLargeToShowAreRefusedBeforeAnythingChanges) {
          "<description>" + QByteArray(64 * 1024 * 1024 - 32, '\n').replace("\n\n", "\r\n") +
              "</description><x>",
          false},
-        {"a name of 600,000 characters", "<name>" + QByteArray(600000, 'n') + "</name><x>", false},
+        {"a name of 600,000 characters", "<name>" + QByteArray(600000, 'n') + "</name><x>", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,6 +303,10 @@ TEST_F(WindowTest, MapsTooLargeToShowAreRefusedBeforeAnythingChanges) {
         MapGrid[2][2].kind = KindZed;
         if (c.opens) {
             form->LoadMap(path);
+            if (c.bytes.startsWith("<name>")) {
+                EXPECT_EQ(FieldText(form->Edit1), std::string(600000, 'n'));
+                continue;
+            }
             EXPECT_EQ(form->ComboX->currentText(), QStringLiteral("4"));
             EXPECT_EQ(form->MemoLines().size(), 16384u);
             continue;
