@@ -38,7 +38,7 @@ template <class F> void TForm1::Guard(F&& handler) {
     try {
         handler();
     } catch (const std::exception& e) {
-        ShowErrorDisplay(this, e);
+        ShowErrorDisplay(this, e.what());
     }
 }
 

@@ -39,17 +39,6 @@ void ShowErrorDisplay(QWidget* parent, const std::string& message) {
     ShowStopBox(parent, QStringLiteral("KV"), FromCp1250(ErrorDisplayText(message)));
 }
 
-void ShowErrorDisplay(QWidget* parent, const std::exception& error) {
-    const auto* convert = dynamic_cast<const ConvertError*>(&error);
-    if (convert != nullptr && convert->text().size() > QuotedText) {
-        // "\x85" is the code page's "…".
-        ShowErrorDisplay(parent,
-                         ConvertError(convert->text().substr(0, QuotedText) + "\x85").what());
-        return;
-    }
-    ShowErrorDisplay(parent, error.what());
-}
-
 // The dialog asks for QSettings(UserScope, "QtProject"), which is always in
 // the native format, an INI file on Linux: a default format of the program's
 // own would not reach it. So the folders of both file formats lie in Qt's

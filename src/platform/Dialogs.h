@@ -3,8 +3,6 @@
 
 #include <QFileDialog>
 #include <QString>
-#include <cstddef>
-#include <exception>
 #include <optional>
 #include <string>
 
@@ -14,12 +12,6 @@ class QWidget;
 void ShowError(QWidget* parent, const QString& message);
 // The application's error display: captioned "KV", stop icon, one "OK".
 void ShowErrorDisplay(QWidget* parent, const std::string& message);
-// The same for an error an event handler raised. The conversion error's box
-// quotes at most QuotedText characters of the rejected text, then "…": a
-// text of megabytes would make a box taller than the screen, laid out for
-// seconds.
-void ShowErrorDisplay(QWidget* parent, const std::exception& error);
-constexpr std::size_t QuotedText = 60;
 
 // The editor keeps nothing between runs, yet Qt's file dialog stores its
 // folder, history and view in the user's configuration and reads them back

@@ -191,7 +191,7 @@ TEST_F(WindowTest, LongTextsInTheFieldsAnswerAsShortOnesDo) {
 }
 
 // The conversion error's box quotes a rejected text up to 60 characters
-// as it is, a longer one by its first 60 and "…".
+// as it is, a longer one by its first 60 and "...".
 TEST_F(WindowTest, TheConversionErrorQuotesABoundedPiece) {
     // Integers too large for the conversion.
     const std::string sixty = LongText(60, true);
@@ -201,8 +201,8 @@ TEST_F(WindowTest, TheConversionErrorQuotesABoundedPiece) {
     } cases[] = {
         {"1.5", "1.5"},
         {sixty, sixty},
-        {sixty + "1", sixty + "\x85"},
-        {LongText(8 << 20, true), LongText(60, true) + "\x85"},
+        {sixty + "1", sixty + "..."},
+        {LongText(8 << 20, true), LongText(60, true) + "..."},
     };
     for (const auto& c : cases) {
         SeenBox seen;
