@@ -667,8 +667,10 @@ void TForm1::EndStroke() {
 
 void TForm1::LimitSizeField(SizeField which) {
     QComboBox* field = sizeTexts_->Field(which);
-    const std::string before = sizeTexts_->Before(which);
-    const std::string text = FieldText(field);
+    // References, not copies: a size field may hold megabytes.
+    std::string buffers[3];
+    const std::string& before = sizeTexts_->Before(which, buffers[0]);
+    const std::string& text = FieldTextRef(field, buffers[1]);
     // The user's change with its correction is one step of the history; a
     // text whose conversion fails is one as typed.
     auto record = [&](const std::string& after) {
@@ -686,7 +688,7 @@ void TForm1::LimitSizeField(SizeField which) {
     if (tooLarge) {
         SetFieldText(field, IntToText(100));
     }
-    record(FieldText(field));
+    record(FieldTextRef(field, buffers[2]));
     RedrawMap();
 }
 

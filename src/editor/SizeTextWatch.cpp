@@ -39,14 +39,21 @@ void SizeTextWatch::Changed(SizeField which) {
     }
 }
 
-std::string SizeTextWatch::Before(SizeField which) const {
+const std::string& SizeTextWatch::Before(SizeField which, std::string& buffer) const {
     const Seen& seen = seen_[Index(which)];
-    std::string buffer;
     const std::string& text = FieldTextRef(Field(which), buffer);
     if (text != seen.shown) {
         return seen.shown; // typed: not yet reported as changed
     }
-    return seen.fresh ? seen.previous : text; // picked, or unchanged
+    if (seen.fresh) {
+        return seen.previous; // picked
+    }
+    // Unchanged: held apart from the field, whose text the handler may
+    // correct next.
+    if (&text != &buffer) {
+        buffer = text;
+    }
+    return buffer;
 }
 
 void SizeTextWatch::Settle() {

@@ -21,7 +21,9 @@ public:
 
     QComboBox* Field(kv::SizeField which) const { return fields_[Index(which)]; }
     // The field's text before the user's change whose handler runs now.
-    std::string Before(kv::SizeField which) const;
+    // The field's text before the user's change whose handler runs now;
+    // valid until the next change or Settle(). `buffer` may hold it.
+    const std::string& Before(kv::SizeField which, std::string& buffer) const;
     void Settle();
 
 private:
