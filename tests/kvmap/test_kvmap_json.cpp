@@ -480,6 +480,9 @@ TEST(KvmapJson, WhatNoMapHoldsIsRefusedBeforeItIsHeld) {
 // Hostile JSON of tens of MiB, refused (or, for the description of empty
 // lines, imported) with peak memory within 6 x the input + 100 MiB.
 TEST(KvmapJson, HostileImportsStayWithinBoundedMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow memory is no memory of kvmap's";
+#endif
     constexpr std::size_t Size = 40u << 20;
     const std::string army = R"({"x": 1, "y": 1, "name": "V", "count": 1})";
     const std::function<std::string()> cases[] = {

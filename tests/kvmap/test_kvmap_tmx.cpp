@@ -609,6 +609,9 @@ TEST(KvmapTmx, RefusalsComeWhereTheFaultStarts) {
 // when what it holds beside one is only ignored) with peak memory within
 // 6 x the input + 100 MiB.
 TEST(KvmapTmx, HostileImportsStayWithinBoundedMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow memory is no memory of kvmap's";
+#endif
     constexpr std::size_t Size = 40u << 20;
     using Edits = std::vector<std::pair<std::string, std::string>>;
     struct Case {
