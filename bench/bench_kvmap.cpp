@@ -4,10 +4,10 @@
 // editor opens them. And drawing a folder of maps in one run of kvmap against
 // one run per map, the way a script without the batch form would.
 #include "BenchUtil.h"
-#include "MapDiff.h"
-#include "MapJson.h"
-#include "MapTmx.h"
 #include "PeakMemory.h"
+#include "interop/MapDiff.h"
+#include "interop/MapJson.h"
+#include "interop/MapTmx.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes through both importers, the Tiled one and the
 // JSON one. Each ends in a map or in its own error; a map that came in goes
 // out to its form and in again to the very same file.
-#include "MapJson.h"
-#include "MapTmx.h"
+#include "interop/MapJson.h"
+#include "interop/MapTmx.h"
 #include "mapfile/MapFile.h"
 #include "model/Errors.h"
 

@@ -3,6 +3,7 @@
 // window delivers the events and draws what PaintCell returns.
 #pragma once
 
+#include "StatusTexts.h"
 #include "model/MapModel.h"
 #include "view/Renderer.h"
 
@@ -20,13 +21,6 @@ class EditHistory;
 inline int PointerIndex(int pixel, std::uint16_t cs) {
     return pixel / static_cast<int>(cs);
 }
-
-// Status bar panel 0: the Windows-1250 character 65 + cx (mod 256), " : ", cy.
-std::string StatusPositionText(int cx, int cy);
-
-// Status bar panel 1 for the cell (cx + 1, cy + 1): "count x name", or
-// "bez armády" when the cell has no name or lies outside the grid.
-std::string StatusArmyText(const Grid& grid, int cx, int cy);
 
 // The texts of the four fields PaintCell reads.
 struct PaintFields {

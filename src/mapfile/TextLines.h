@@ -101,6 +101,12 @@ private:
     std::vector<std::uint32_t> ends_; // end offset of each line in text_
 };
 
+// A longer description takes the memo seconds to lay out (a long unbroken
+// word in the wrapping memo costs time by its square); the window refuses a
+// map that holds one instead of freezing. The one-line fields show a text of
+// any length in time (TEdit).
+constexpr std::size_t MaxShownDescription = 32 * 1024; // characters, a line end counting one
+
 // For test failure messages.
 void PrintTo(const TextLines& lines, std::ostream* os);
 

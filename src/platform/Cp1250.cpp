@@ -1,43 +1,25 @@
 #include "platform/Cp1250.h"
 
-#include <QHash>
-#include <QStringDecoder>
+#include "mapfile/Cp1250Text.h"
+
 #include <array>
-#include <stdexcept>
 
 namespace kv {
 
 namespace {
 
-// Built once from Qt's own decoder (ICU), which maps the five bytes the code
-// page leaves undefined to the control characters of the same number.
+// The code page's characters (Cp1250Char), and every UTF-16 unit's byte, "?"
+// where the code page has none: a field may hold megabytes, converted at every
+// edit.
 struct Cp1250Tables {
     std::array<char16_t, 256> toUnicode{};
-    QHash<char16_t, unsigned char> fromUnicode;
-    // Every UTF-16 unit's byte, "?" where the code page has none: a field may
-    // hold megabytes, converted at every edit.
     std::array<char, 65536> toByte{};
 
     Cp1250Tables() {
-        QStringDecoder decoder("windows-1250");
-        if (!decoder.isValid()) {
-            throw std::runtime_error("Qt has no windows-1250 codec");
-        }
-        for (int b = 0; b < 256; ++b) {
-            const char byte = static_cast<char>(b);
-            const QString s = decoder.decode(QByteArrayView(&byte, 1));
-            if (s.size() != 1) {
-                throw std::runtime_error("windows-1250 codec is not one-to-one");
-            }
-            toUnicode[b] = s.at(0).unicode();
-            fromUnicode.insert(s.at(0).unicode(), static_cast<unsigned char>(b));
-        }
-        if (fromUnicode.size() != 256) {
-            throw std::runtime_error("windows-1250 codec is not one-to-one");
-        }
         toByte.fill('?');
-        for (auto it = fromUnicode.cbegin(); it != fromUnicode.cend(); ++it) {
-            toByte[it.key()] = static_cast<char>(it.value());
+        for (int b = 0; b < 256; ++b) {
+            toUnicode[b] = Cp1250Char(static_cast<unsigned char>(b));
+            toByte[toUnicode[b]] = static_cast<char>(b);
         }
     }
 };

@@ -27,13 +27,7 @@ QString MemoLineText(std::string_view line);
 std::string MemoLineBytes(const QString& text);
 
 namespace kv {
-// A longer description takes the memo seconds to lay out (a long unbroken
-// word in the wrapping memo costs time by its square); the window refuses a
-// map that holds one instead of freezing. The one-line fields show a text of
-// any length in time (TEdit).
-constexpr std::size_t MaxShownDescription = 32 * 1024; // characters, a line end counting one
-
-// Throws UserError when the map's description is beyond this.
+// Throws UserError when the map's description is beyond MaxShownDescription.
 void CheckShowable(const MapFields& fields);
 } // namespace kv
 

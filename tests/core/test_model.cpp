@@ -1,5 +1,8 @@
+#include "mapfile/Cp1250Text.h"
 #include "model/MapModel.h"
 #include "platform/Cp1250.h"
+
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +93,25 @@ TEST(Cp1250, EveryByteRoundTrips) {
     }
     EXPECT_EQ(FromCp1250("Beru\x9Aka"), QString::fromUtf8("Beruška"));
     EXPECT_EQ(ToCp1250(QString::fromUtf8("Šváb")), "\x8Av\xE1\x62");
+}
+
+// The code page's table is our own, so that kvmap shows map texts without Qt:
+// it must say what Qt's decoder (ICU) says of every byte, and its UTF-8 what
+// Qt's encoder makes of that.
+TEST(Cp1250, TheTableIsTheCodePageAsQtDecodesIt) {
+    QStringDecoder decoder("windows-1250");
+    ASSERT_TRUE(decoder.isValid());
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        const QString qt = decoder.decode(QByteArrayView(&byte, 1));
+        ASSERT_EQ(qt.size(), 1) << b;
+        EXPECT_EQ(Cp1250Char(static_cast<unsigned char>(b)), qt.at(0).unicode()) << b;
+        all.push_back(byte);
+    }
+    std::string utf8 = "kept ";
+    AppendCp1250AsUtf8(utf8, all);
+    EXPECT_EQ(utf8, "kept " + FromCp1250(all).toUtf8().toStdString());
 }
 
 TEST(Cp1250, UnmappableCharactersBecomeQuestionMarks) {

@@ -1,6 +1,6 @@
 // kvmap diff run as a user and as git run it: pairs of map files and the
 // exact lines and status they give.
-#include "MapDiff.h"
+#include "interop/MapDiff.h"
 #include "kvmap_test_util.h"
 #include "map_test_util.h"
 

@@ -1,8 +1,8 @@
 // `kvmap export` and `kvmap import` run as a user runs them: a map saved by
 // the editor's writer goes to JSON and back to the same bytes, the JSON holds
 // what the map holds, and JSON that is no map is refused by name.
-#include "MapJson.h"
 #include "child_peak.h"
+#include "interop/MapJson.h"
 #include "kvmap_test_util.h"
 #include "map_test_util.h"
 #include "mapfile/MapFile.h"

@@ -2,8 +2,8 @@
 // a map goes to TMX and back to the same bytes, Tiled's own renderer draws the
 // export as `kvmap render` draws the map, maps as Tiled saves them come in
 // from every encoding, and what a map cannot hold is refused by name.
-#include "MapTmx.h"
 #include "child_peak.h"
+#include "interop/MapTmx.h"
 #include "kvmap_test_util.h"
 #include "map_test_util.h"
 #include "mapfile/MapFile.h"

@@ -1,20 +1,12 @@
 // kvmap: map files from the command line, through the editor's own reader,
 // writer and renderer.
-#include "MapDiff.h"
-#include "MapJson.h"
-#include "MapTmx.h"
-#include "PngFile.h"
+#include "Parts.h"
 #include "Vypocet.h"
+#include "interop/MapDiff.h"
+#include "mapfile/Cp1250Text.h"
 #include "mapfile/MapFile.h"
 #include "model/Errors.h"
 #include "model/Excerpt.h"
-#include "platform/Cp1250.h"
-#include "platform/MemoText.h"
-#include "view/Renderer.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <atomic>
@@ -185,7 +177,9 @@ std::string ShownName(std::string_view name) {
 
 // Windows-1250 text in the terminal's encoding.
 std::string ForTerminal(std::string_view text) {
-    return kv::FromCp1250(text).toLocal8Bit().toStdString();
+    std::string out;
+    kv::AppendCp1250AsUtf8(out, text);
+    return out;
 }
 
 // Map texts and editor messages, escaped, in the terminal's encoding; a piece
@@ -203,6 +197,18 @@ std::string Shown(std::string_view bytes) {
     std::string out;
     AppendShown(out, bytes);
     return out;
+}
+
+// Loads the part a command needs before it starts, so that a missing part
+// stops the command before any file is read or written.
+template <class Load> bool PartLoads(Load load) {
+    try {
+        load();
+        return true;
+    } catch (const kv::KvError& e) {
+        std::fprintf(stderr, "kvmap: %s\n", e.what());
+        return false;
+    }
 }
 
 int Fail(const std::string& file, const std::string& message) {
@@ -318,15 +324,8 @@ Drawing OpenForDrawing(const std::string& file, std::uint16_t cs) {
 
 // The PNG of an opened map.
 std::string DrawPng(const Drawing& drawing, std::uint16_t cs) {
-    // A white surface exactly the size of the editor's view of it, holding
-    // what the editor's held before the map was opened.
-    QImage surface = kv::MakeSurface(drawing.pixels[0], drawing.pixels[1]);
-    {
-        kv::MapRenderer renderer(surface);
-        kv::DrawStartMap(renderer, cs);
-        renderer.RedrawMap(drawing.map->grid, drawing.size, cs);
-    }
-    return kvmap::EncodePng(surface);
+    return kvmap::Drawing().drawPng(drawing.map->grid, drawing.size, drawing.pixels[0],
+                                    drawing.pixels[1], cs);
 }
 
 // The PNG of the map in `file` at cell size cs.
@@ -552,36 +551,18 @@ int Check(const Args& args) {
     return status;
 }
 
-// Laying text out needs Qt's fonts, which come with a GUI application: made
-// only when a description has text to lay out, on the offscreen platform,
-// whatever display there is.
-class FontsForLayout {
-public:
-    void Need() {
-        if (!app_) {
-            // Qt's notice that it found no session's runtime folder, which it
-            // needs for nothing here, is no message of kvmap's.
-            previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
-                                                  const QString& text) {
-                if (!text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
-                    previous_(type, context, text);
-                }
-            });
-            app_.emplace(argc_, argv_);
-        }
-    }
-
-private:
-    int argc_ = 3;
-    char name_[6] = "kvmap", option_[10] = "-platform", platform_[10] = "offscreen";
-    char* argv_[4] = {name_, option_, platform_, nullptr};
-    std::optional<QGuiApplication> app_;
-    static inline QtMessageHandler previous_ = nullptr;
-};
-
 int Normalize(const Args& args) {
-    FontsForLayout fonts;
-    const auto open = [&fonts](const std::string& file) {
+    // The drawing part, once a description has made it load, ends its work
+    // before kvmap does.
+    struct FinishDrawing {
+        bool loaded = false;
+        ~FinishDrawing() {
+            if (loaded) {
+                kvmap::Drawing().finish();
+            }
+        }
+    } drawing;
+    const auto open = [&drawing](const std::string& file) {
         auto map = Open(file);
         // The comment box wraps long lines at its width, and the editor saves
         // each line it shows. A description the editor would refuse to show
@@ -590,8 +571,9 @@ int Normalize(const Args& args) {
         const bool text = std::any_of(description.begin(), description.end(),
                                       [](std::string_view line) { return !line.empty(); });
         if (text && description.bytes() + description.size() <= kv::MaxShownDescription) {
-            fonts.Need();
-            description = ShownDescription(description, StoredMemoLayout());
+            const kvmap::DrawPart& part = kvmap::Drawing();
+            drawing.loaded = true;
+            description = part.shownDescription(description);
         }
         return map;
     };
@@ -602,12 +584,18 @@ int Normalize(const Args& args) {
 // further forms can join without new commands.
 enum class Form { Json, Tmx, Unknown };
 
+bool EndsWith(const std::string& path, std::string_view extension) {
+    return path.size() >= extension.size() &&
+           std::equal(
+               extension.begin(), extension.end(), path.end() - extension.size(),
+               [](char e, char p) { return e == (p >= 'A' && p <= 'Z' ? p - 'A' + 'a' : p); });
+}
+
 Form FormOf(const std::string& path) {
-    const QString name = QString::fromLocal8Bit(path);
-    if (name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)) {
+    if (EndsWith(path, ".json")) {
         return Form::Json;
     }
-    if (name.endsWith(QLatin1String(".tmx"), Qt::CaseInsensitive)) {
+    if (EndsWith(path, ".tmx")) {
         return Form::Tmx;
     }
     return Form::Unknown;
@@ -615,12 +603,14 @@ Form FormOf(const std::string& path) {
 
 // The path of a file a map names, relative to the map's own folder.
 std::string Beside(const std::string& map, const std::string& name) {
-    const QString file = QString::fromUtf8(name);
-    if (QDir::isAbsolutePath(file)) {
-        return file.toLocal8Bit().toStdString();
+    if (!name.empty() && name[0] == '/') {
+        return name;
     }
-    const QFileInfo info(QString::fromLocal8Bit(map));
-    return info.dir().filePath(file).toLocal8Bit().toStdString();
+    const std::size_t slash = map.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : map.substr(0, slash);
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // The export is written as it is made, through one safe writer: whole or not
@@ -629,11 +619,12 @@ int Export(const Args& args, Form form) {
     const std::string& file = args.inputs[0];
     std::unique_ptr<Map> map;
     try {
+        const kvmap::FormsPart& forms = kvmap::Forms();
         map = Open(file);
         if (form == Form::Json) {
-            kvmap::CheckJsonForm(map->fields);
+            forms.checkJsonForm(map->fields);
         } else {
-            kvmap::CheckTmxForm(map->fields, map->grid);
+            forms.checkTmxForm(map->fields, map->grid);
         }
     } catch (const kv::KvError& e) {
         return Fail(file, e.what());
@@ -645,7 +636,7 @@ int Export(const Args& args, Form form) {
             // The tileset's image first, so that no map names a missing image.
             const std::string image = Beside(args.output, kvmap::TilesetImageName);
             try {
-                kv::WriteFileSafely(image, kvmap::EncodePng(kvmap::TerrainTileset()), keep);
+                kv::WriteFileSafely(image, kvmap::Forms().tilesetPng(), keep);
             } catch (const kv::KvError& e) {
                 throw kv::UserError(ShownName(image) + ": " + e.what());
             }
@@ -653,9 +644,9 @@ int Export(const Args& args, Form form) {
         kv::SafeFileWriter out(args.output, keep);
         const kvmap::TextSink write = [&out](std::string_view piece) { out.Write(piece); };
         if (form == Form::Json) {
-            kvmap::WriteMapJson(map->fields, map->grid, write);
+            kvmap::Forms().writeMapJson(map->fields, map->grid, write);
         } else {
-            kvmap::WriteMapTmx(map->fields, map->grid, write);
+            kvmap::Forms().writeMapTmx(map->fields, map->grid, write);
         }
         out.Commit();
     } catch (const kv::KvError& e) {
@@ -669,12 +660,12 @@ int Import(const Args& args, Form form) {
         auto map = std::make_unique<Map>();
         const std::string bytes = kv::ReadFileBytes(file);
         if (form == Form::Json) {
-            kvmap::MapFromJson(bytes, map->fields, map->grid);
+            kvmap::Forms().mapFromJson(bytes, map->fields, map->grid);
         } else {
             const auto readBeside = [&file](const std::string& name) {
                 return kv::ReadFileBytes(Beside(file, name));
             };
-            kvmap::MapFromTmx(bytes, readBeside, map->fields, map->grid);
+            kvmap::Forms().mapFromTmx(bytes, readBeside, map->fields, map->grid);
         }
         return map;
     };
@@ -840,7 +831,7 @@ int main(int argc, char** argv) {
         if (args.inputs.empty() || args.output.empty()) {
             return BadUsage("render takes map files and -o IMAGE.png or -o DIR/");
         }
-        return Render(args);
+        return PartLoads(kvmap::Drawing) ? Render(args) : ExitProblem;
     }
     if (command == "export" || command == "import") {
         const bool exporting = command == "export";
@@ -853,6 +844,9 @@ int main(int argc, char** argv) {
         if (form == Form::Unknown) {
             return BadUsage(command + ": " + ShownName(other) +
                             " has no extension of a known form (.json, .tmx)");
+        }
+        if (!PartLoads(kvmap::Forms)) {
+            return ExitProblem;
         }
         return exporting ? Export(args, form) : Import(args, form);
     }

@@ -2,9 +2,9 @@
 // a save of the map read back from JSON gives the file byte for byte; what the
 // file cannot hold (cells past the written rows and columns, armies the writer
 // leaves out) is refused on the way in rather than lost without a word.
-#include "MapJson.h"
+#include "interop/MapJson.h"
 
-#include "StrictCp1250.h"
+#include "interop/StrictCp1250.h"
 
 #include "Vypocet.h"
 #include "model/Excerpt.h"

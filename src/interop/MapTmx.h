@@ -9,8 +9,6 @@
 #include "mapfile/MapFile.h"
 #include "model/Errors.h"
 
-#include <QImage>
-
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,9 +26,9 @@ public:
 inline constexpr const char* TilesetImageName = "kavrel-terrain.png";
 inline constexpr int TileSide = 20;
 
-// The four terrains side by side (80 x 20, norm, baz, sk, zed), each exactly
-// as `kvmap render` draws a cell of that kind at cell size 20.
-QImage TerrainTileset();
+// The PNG file of the tileset's image (TerrainTileset), made when the program
+// was built: writing it needs no drawing.
+std::string_view TilesetPng();
 
 // Throws MapTmxError for a size text that is not a whole number from 1 to 100
 // written plainly (a Tiled map's size is a number, so "$0A" or " 7" could not

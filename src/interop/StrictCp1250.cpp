@@ -1,4 +1,4 @@
-#include "StrictCp1250.h"
+#include "interop/StrictCp1250.h"
 
 #include "platform/Cp1250.h"
 

@@ -2,12 +2,12 @@
 // the file could not give back; import reads any orthogonal map Tiled writes
 // (tile data as XML, CSV or base64, plain, zlib or gzip) and refuses what a
 // map cannot hold instead of cutting it.
-#include "MapTmx.h"
+#include "interop/MapTmx.h"
 
-#include "StrictCp1250.h"
+#include "interop/StrictCp1250.h"
 #include "model/Excerpt.h"
+#include "model/MapModel.h"
 #include "platform/Cp1250.h"
-#include "view/Renderer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -174,19 +174,6 @@ int PlainSize(const std::string& text, const char* name) {
 }
 
 } // namespace
-
-QImage TerrainTileset() {
-    // The renderer draws cell (x, y) from pixel ((x - 1) * 20 + 1, (y - 1) * 20 + 1).
-    QImage surface = kv::MakeSurface(4 * TileSide + 1, TileSide + 1);
-    {
-        kv::MapRenderer renderer(surface);
-        for (int kind = kv::KindNorm; kind <= kv::KindZed; ++kind) {
-            renderer.DrawTile(*kv::ChooseTile(static_cast<std::uint8_t>(kind), 0), kind, 1,
-                              TileSide);
-        }
-    }
-    return surface.copy(1, 1, 4 * TileSide, TileSide);
-}
 
 void CheckTmxForm(const kv::MapFields& fields, const kv::Grid& grid) {
     const int height = PlainSize(fields.height, "height");

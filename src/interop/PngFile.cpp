@@ -1,4 +1,4 @@
-#include "PngFile.h"
+#include "interop/PngFile.h"
 
 #include "model/Errors.h"
 

@@ -1,6 +1,6 @@
-#include "MapDiff.h"
+#include "interop/MapDiff.h"
 
-#include "Painting.h"
+#include "StatusTexts.h"
 #include "Vypocet.h"
 #include "model/Errors.h"
 

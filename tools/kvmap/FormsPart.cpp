@@ -1,0 +1,9 @@
+// The module `kvmap-forms.so`: the JSON and Tiled forms, on Qt Core.
+#include "Parts.h"
+
+extern "C" __attribute__((visibility("default"))) const kvmap::FormsPart* kvmap_forms_part() {
+    static const kvmap::FormsPart part{
+        KV_VERSION,         kvmap::CheckJsonForm, kvmap::CheckTmxForm, kvmap::WriteMapJson,
+        kvmap::WriteMapTmx, kvmap::MapFromJson,   kvmap::MapFromTmx,   kvmap::TilesetPng};
+    return &part;
+}
