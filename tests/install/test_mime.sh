@@ -2,13 +2,13 @@
 # Installs the build into a fresh prefix and asks xdg-mime, as a desktop
 # would, what type files are: a map the editor's writer made is a Kavrel map
 # whatever its name; other XML files, a Windows-1250 one among them, are not.
-# The desktop entry opens that type with the file's name.
+# The desktop entry opens that type with the file's name. The installed kvmap
+# finds the parts it loads.
 #
-# Usage: test_mime.sh BUILD_DIR KVMAP
+# Usage: test_mime.sh BUILD_DIR
 set -eu
 
 build=$1
-kvmap=$2
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,7 +31,11 @@ grep -qx 'Exec=KV_MapEditor %f' "$desktop" || fail "the desktop entry does not o
 grep -qx "MimeType=$type;" "$desktop" || fail "the desktop entry declares no $type"
 [ -f "$prefix/share/mime/packages/kavrel-map-editor.xml" ] || fail "no MIME package installed"
 
-# Maps as the editor writes them, under the names maps have.
+# Maps as the editor writes them, under the names maps have: the installed
+# kvmap lays out the description (its drawing part) and exports (its forms).
+kvmap=$prefix/bin/kvmap
+"$kvmap" export "$source_dir/tests/data/armies-and-description.XML" -o "$work/map.json" ||
+    fail "the installed kvmap cannot export"
 "$kvmap" normalize "$source_dir/tests/data/armies-and-description.XML" -o "$work/map.XML"
 cp "$work/map.XML" "$work/map.xml"
 cp "$work/map.XML" "$work/map"
