@@ -65,7 +65,11 @@ void BM_KvmapStart(benchmark::State& state) {
         break;
     }
     kvbench::Compare(
-        state, [&] { Run({KV_READ_FILE, file}); }, [&] { Run(kvmap); });
+        state,
+        [&] {
+            Run({KV_READ_FILE, file});
+        },
+        [&] { Run(kvmap); });
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_KvmapStart)

@@ -80,16 +80,32 @@ std::string TagText(std::string_view tag) {
 }
 
 bool IsKnownTag(std::string_view tag) {
-    static constexpr std::string_view Known[] = {
-        "name", "width", "height", "speed", "limit", "description", "author", "min",
-        "max",  "class", "world",  "fld",   "id",    "t",           "u",      "c"};
     if (tag.starts_with("?xml")) {
         return true;
     }
     if (tag.starts_with('/')) {
         tag.remove_prefix(1);
     }
-    return std::find(std::begin(Known), std::end(Known), tag) != std::end(Known);
+    // By length first: every cell of a map passes here five times.
+    switch (tag.size()) {
+    case 1:
+        return tag == "t" || tag == "u" || tag == "c";
+    case 2:
+        return tag == "id";
+    case 3:
+        return tag == "fld" || tag == "min" || tag == "max";
+    case 4:
+        return tag == "name";
+    case 5:
+        return tag == "width" || tag == "speed" || tag == "limit" || tag == "class" ||
+               tag == "world";
+    case 6:
+        return tag == "height" || tag == "author";
+    case 11:
+        return tag == "description";
+    default:
+        return false;
+    }
 }
 
 // Tags whose value the reader never looks at; in a sound file it is only line

@@ -49,6 +49,23 @@ TEST(MapCheck, FlagsWhatTheEditorWouldIgnoreCutOrDrop) {
     EXPECT_EQ(Listing(CheckMapBytes(bytes)), expected);
 }
 
+TEST(MapCheck, KnowsExactlyTheTagsOfAMapFile) {
+    // Each tag a written map holds, opening and closing, is known; its near
+    // misses by a letter, a case or a length are not.
+    const auto unknown = [](const std::string& tag) {
+        return Listing(CheckMapBytes("<" + tag + ">0</" + tag + ">\r\n"))
+            .find("unknown tag <" + tag + "> is ignored");
+    };
+    for (const char* tag : {"name", "width", "height", "speed", "limit", "description", "author",
+                            "min", "max", "class", "world", "fld", "id", "t", "u", "c"}) {
+        EXPECT_EQ(unknown(tag), std::string::npos) << tag;
+    }
+    for (const char* tag : {"x", "ix", "fl", "mix", "Name", "names", "widths", "clas", "heigh",
+                            "descriptio", "authors", "worlds"}) {
+        EXPECT_NE(unknown(tag), std::string::npos) << tag;
+    }
+}
+
 TEST(MapCheck, SizesAndTruncation) {
     const std::pair<std::string, std::string> cases[] = {
         {"<width>0</width><height>101</height><id>1</id><t>0</t></world>",
