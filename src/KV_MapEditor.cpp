@@ -1,3 +1,4 @@
+#include "editor/MapArrivals.h"
 #include "hlavni.h"
 #include "platform/Dialogs.h"
 
@@ -25,7 +26,7 @@ int main(int argc, char* argv[]) {
     form.show();
     if (argc == 2) {
         // The name's bytes as given: the open finds the file by them.
-        form.OpenFromCommandLine(QFile::decodeName(argv[1]));
+        form.Arrivals().OpenFromCommandLine(QFile::decodeName(argv[1]));
     }
     return QApplication::exec();
 }

@@ -2,9 +2,10 @@
 
 #include "Painting.h"
 #include "Vypocet.h"
-#include "editor/EditKeys.h"
-#include "editor/FileDrop.h"
+#include "editor/Guarded.h"
+#include "editor/MapArrivals.h"
 #include "editor/SizeTextWatch.h"
+#include "editor/UndoCommands.h"
 #include "editor/UnsavedChanges.h"
 #include "mapfile/MapFile.h"
 #include "model/Errors.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,28 +29,26 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
-#include <QTimer>
 #include <sys/stat.h>
 
 using namespace kv;
 
 template <class F> void TForm1::Guard(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ShowErrorDisplay(this, e.what());
-    }
+    Guarded(this, std::forward<F>(handler));
 }
 
 // ---------------------------------------------------------------- the window
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
-    // A map file dropped anywhere on the window opens (TakeDrop).
-    setAcceptDrops(true);
+    // A map named on the command line or dropped on the window opens; made
+    // before the event filter that hands it the drops.
+    arrivals_ = std::make_unique<MapArrivals>(
+        this, [this] { return changes_->MayLeave(); },
+        [this](const QString& path) { LoadMap(path); });
     BuildControls();
     changes_ = std::make_unique<UnsavedChanges>(
-        this, [this] { return EditedFields(); }, [this] { return SaveAs(); },
+        this, [this] { return CurrentFields(false); }, Memo1, [this] { return SaveAs(); },
         [this] { return fileName_; });
     BindEvents();
     FormCreate();
@@ -112,37 +110,22 @@ void TForm1::BuildControls() {
     move(form.topLeft());
 }
 
-namespace {
-// A menu item, named as in the stored layout, with its keys.
-QAction* MenuItem(QMenu* menu, const QString& text, const char* name,
-                  const QList<QKeySequence>& keys) {
-    QAction* item = menu->addAction(text);
-    item->setObjectName(QLatin1String(name));
-    item->setShortcuts(keys);
-    return item;
-}
-} // namespace
-
 void TForm1::BuildMenu() {
     auto* menu = menuBar()->addMenu(QStringLiteral("Soubor"));
     menu->setObjectName(QStringLiteral("Soubor1"));
-    Otevt1 = MenuItem(menu, QString::fromUtf8("&Otevřít"), "Otevt1", {Qt::CTRL | Qt::Key_O});
-    Uloit1 = MenuItem(menu, QString::fromUtf8("&Uložit jako.."), "Uloit1", {Qt::CTRL | Qt::Key_S});
+    Otevt1 = MenuItem(this, menu, QString::fromUtf8("&Otevřít"), "Otevt1", {Qt::CTRL | Qt::Key_O});
+    Uloit1 =
+        MenuItem(this, menu, QString::fromUtf8("&Uložit jako.."), "Uloit1", {Qt::CTRL | Qt::Key_S});
     menu->addSeparator()->setObjectName(QStringLiteral("N1"));
-    Konec1 = MenuItem(menu, QStringLiteral("Konec"), "Konec1", {Qt::Key_Escape});
+    Konec1 = MenuItem(this, menu, QStringLiteral("Konec"), "Konec1", {Qt::Key_Escape});
 
-    auto* edit = menuBar()->addMenu(QString::fromUtf8("Úpravy"));
-    edit->setObjectName(QStringLiteral("Upravy1"));
-    Zpet1 = MenuItem(edit, QString::fromUtf8("&Zpět"), "Zpet1", {Qt::CTRL | Qt::Key_Z});
-    Znovu1 = MenuItem(edit, QStringLiteral("Zno&vu"), "Znovu1",
-                      {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z});
-
-    // The shortcuts act anywhere in the window; undo and redo leave a text
-    // field with the keyboard its own (eventFilter).
-    for (QAction* a : {Otevt1, Uloit1, Konec1, Zpet1, Znovu1}) {
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-    }
+    // "Úpravy" follows: undo and redo of the map's steps, which the size
+    // fields' changes are too.
+    undo_ = std::make_unique<UndoCommands>(
+        this, history_, [this](const UndoneStep& step) { ShowUndoneStep(step); },
+        [this](const QObject* field) { return field == ComboX || field == ComboY; });
+    Zpet1 = undo_->Undo();
+    Znovu1 = undo_->Redo();
 }
 
 void TForm1::BuildStatusBar(FormBuilder& make) {
@@ -195,7 +178,7 @@ void TForm1::BuildServicePanel(FormBuilder& make) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (TakeDrop(watched, event)) {
+    if (arrivals_->TakeDrop(watched, event)) {
         return true;
     }
     // An Esc that closes an open list or menu only closes it; without this
@@ -217,26 +200,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     default:
         break;
     }
-    // In a text field with the keyboard, undo and redo are the field's own,
-    // as in every program: the keys reach the field instead of the window's
-    // menu, and each field undoes and redoes by the same keys, whichever of
-    // them the platform's fields know. The size fields' changes are steps of
-    // the map's history, so there the keys undo and redo the map's steps.
-    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
-        watched == QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) {
-        const EditKey key = EditKeyOf(static_cast<QKeyEvent*>(event));
-        const bool press = event->type() == QEvent::KeyPress;
-        if (key != EditKey::None && (watched == ComboX || watched == ComboY)) {
-            event->accept();
-            if (press) {
-                Guard([&] { UndoOrRedo(key == EditKey::Undo); });
-            }
-            return press;
-        }
-        if (key != EditKey::None && UndoRedoInTextField(watched, key, press)) {
-            event->accept();
-            return press;
-        }
+    // The keys of undo and redo, once the size fields' texts are settled.
+    if (const auto taken = undo_->TakeKey(watched, event)) {
+        return *taken;
     }
     // A stroke ends where the map can no longer see its release: a dialog
     // took the pointer, or the window lost the focus.
@@ -263,8 +229,6 @@ void TForm1::BindEvents() {
     bind(Otevt1, &QAction::triggered, &TForm1::Otevt1Click);
     bind(Uloit1, &QAction::triggered, &TForm1::Uloit1Click);
     bind(Konec1, &QAction::triggered, &TForm1::Konec1Click);
-    bind(Zpet1, &QAction::triggered, &TForm1::Zpet1Click);
-    bind(Znovu1, &QAction::triggered, &TForm1::Znovu1Click);
     bind(Inorm, &TPicture::Click, &TForm1::InormClick);
     bind(Ibaz, &TPicture::Click, &TForm1::IbazClick);
     bind(Isk, &TPicture::Click, &TForm1::IskClick);
@@ -300,17 +264,10 @@ void TForm1::BindEvents() {
             [this](int x, int y) { Guard([&] { ImMouseMove(x, y); }); });
     connect(Im, &TImage::MouseUp, this, [this](int x, int y) { Guard([&] { ImMouseUp(x, y); }); });
 
-    // Every edit of the map's texts may change the map. Bound after the
-    // fields' own handlers, so that it runs after them, also when one of
-    // them failed. The army count's handler may cut the height.
-    for (QComboBox* field :
-         {ComboX, ComboY, ComboHmyz, ComboBox2, ComboBox4, ComboBox5, ComboBox6}) {
-        bindChange(field, &TForm1::AfterMapEdit);
-    }
-    for (QLineEdit* field : {Edit1, Edit2}) {
-        bind(field, &QLineEdit::textEdited, &TForm1::AfterMapEdit);
-    }
-    bind(Memo1, &QPlainTextEdit::textChanged, &TForm1::AfterMapEdit);
+    // After the fields' own handlers. The army count's handler may cut the
+    // height.
+    changes_->Follow({ComboX, ComboY, ComboHmyz, ComboBox2, ComboBox4, ComboBox5, ComboBox6},
+                     {Edit1, Edit2});
 }
 
 void TForm1::FormCreate() {
@@ -323,7 +280,7 @@ void TForm1::FormCreate() {
         field->setEditText(QStringLiteral("10"));
     }
     sizeTexts_->Settle();
-    UpdateUndoActions();
+    undo_->UpdateUndoActions();
     ClearMap();
     Im->resize(100 * CellSize, 100 * CellSize);
     surface_ = MakeSurface(Im->width(), Im->height());
@@ -395,7 +352,7 @@ void TForm1::DrawPaintedCells(const std::vector<CellToDraw>& cells) {
             Im->update(dirty);
         }
     }
-    UpdateUndoActions();
+    undo_->UpdateUndoActions();
 }
 
 // ---------------------------------------------------------------- menu
@@ -439,31 +396,21 @@ void TForm1::Konec1Click() {
 }
 
 void TForm1::Zpet1Click() {
-    UndoOrRedo(true);
+    undo_->Zpet1Click();
 }
 
 void TForm1::Znovu1Click() {
-    UndoOrRedo(false);
+    undo_->Znovu1Click();
 }
 
-void TForm1::UndoOrRedo(bool undo) {
-    const auto step = undo ? history_.Undo(MapGrid) : history_.Redo(MapGrid);
-    UpdateUndoActions();
-    if (!step) {
-        return;
-    }
-    if (step->size) {
+void TForm1::ShowUndoneStep(const UndoneStep& step) {
+    if (step.size) {
         // Set as the program sets a text: no change handler runs, no new step.
-        SetFieldText(sizeTexts_->Field(step->size->field), step->size->text);
+        SetFieldText(sizeTexts_->Field(step.size->field), step.size->text);
         sizeTexts_->Settle();
     }
     AfterMapEdit();
     RedrawMap();
-}
-
-void TForm1::UpdateUndoActions() {
-    Zpet1->setEnabled(history_.CanUndo());
-    Znovu1->setEnabled(history_.CanRedo());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -473,21 +420,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
         if (changes_->MayLeave()) {
             event->accept();
         }
-    });
-}
-
-void TForm1::OpenFromCommandLine(const QString& fileName) {
-    // Named as the open dialog would name it: in full.
-    Guard([&] { LoadMap(QFileInfo(fileName).absoluteFilePath()); });
-}
-
-bool TForm1::TakeDrop(QObject* watched, QEvent* event) {
-    return TakeFileDrop(this, watched, event, [this](const QString& path) {
-        Guard([&] {
-            if (changes_->MayLeave()) {
-                LoadMap(path);
-            }
-        });
     });
 }
 
@@ -525,14 +457,6 @@ void TForm1::ShowFields(const MapFields& f) {
         text += QLatin1Char('\n');
     }
     Memo1->setPlainText(text);
-}
-
-MapFields TForm1::EditedFields() const {
-    MapFields f = CurrentFields(false);
-    for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next()) {
-        f.description.push_back(MemoLineBytes(block.text()));
-    }
-    return f;
 }
 
 void TForm1::AfterMapEdit() {
@@ -598,7 +522,7 @@ void TForm1::LoadMap(const QString& fileName) {
     // Another map: a new history.
     sizeTexts_->Settle();
     history_.Clear();
-    UpdateUndoActions();
+    undo_->UpdateUndoActions();
     if (failed) {
         // What was read matches no file: leaving it asks first.
         changes_->Forget();
@@ -659,7 +583,7 @@ void TForm1::EndStroke() {
     MouseHeld = false;
     strokePixel_.reset();
     history_.EndStroke();
-    UpdateUndoActions();
+    undo_->UpdateUndoActions();
     AfterMapEdit(); // once per stroke
 }
 
@@ -676,7 +600,7 @@ void TForm1::LimitSizeField(SizeField which) {
     auto record = [&](const std::string& after) {
         history_.RecordSize(which, before, after);
         sizeTexts_->Settle();
-        UpdateUndoActions();
+        undo_->UpdateUndoActions();
     };
     bool tooLarge = false;
     try {

@@ -1,6 +1,6 @@
 // The main window: its controls, built from the stored layout table
 // (hlavni.layout.json), and the event handlers, which read the fields' texts,
-// call the core and show the results.
+// call the core and show the results; its additions live in src/editor/.
 #pragma once
 
 #include "Painting.h"
@@ -16,7 +16,9 @@
 #include <string>
 
 class FormBuilder;
+class MapArrivals;
 class SizeTextWatch;
+class UndoCommands;
 class UnsavedChanges;
 class QAction;
 class QComboBox;
@@ -47,8 +49,8 @@ public:
     bool SaveMap(const QString& fileName);
     void LoadMap(const QString& fileName);
 
-    // Opens the map named on the command line, as Open would.
-    void OpenFromCommandLine(const QString& fileName);
+    // The command line's map and the dropped files.
+    MapArrivals& Arrivals() { return *arrivals_; }
 
     // The description as the memo shows it: one entry per displayed line.
     kv::TextLines MemoLines() const;
@@ -77,13 +79,14 @@ public:
     TPicture *Inorm = nullptr, *Ibaz = nullptr, *Isk = nullptr, *Ized = nullptr, *Ihmyz = nullptr,
              *InormA = nullptr, *IbazA = nullptr, *IskA = nullptr;
     QAction *Otevt1 = nullptr, *Uloit1 = nullptr, *Konec1 = nullptr;
-    QAction *Zpet1 = nullptr, *Znovu1 = nullptr;
+    QAction *Zpet1 = nullptr, *Znovu1 = nullptr; // the edit menu's (UndoCommands)
 
     // Event handlers.
     void FormCreate();
     void Otevt1Click();
     void Uloit1Click();
     void Konec1Click();
+    // The edit menu's handlers (UndoCommands), by the names callers know.
     void Zpet1Click();
     void Znovu1Click();
     void InormClick();
@@ -127,30 +130,26 @@ private:
     struct PaintTexts;
     PaintTexts CurrentPaintTexts() const;
     void LimitSizeField(kv::SizeField which);
-    void UndoOrRedo(bool undo);
-    void UpdateUndoActions();
+    // Shows what an undo or a redo did to the map.
+    void ShowUndoneStep(const kv::UndoneStep& step);
     // The field texts, and the memo's lines unless told otherwise.
     kv::MapFields CurrentFields(bool withDescription = true) const;
     void ShowFields(const kv::MapFields& fields);
-    // The map as the user edits it: the field texts and the memo's
-    // paragraphs as typed.
-    kv::MapFields EditedFields() const;
     // Recomputes whether the map differs from the one last opened or saved,
     // and shows it in the caption.
     void AfterMapEdit();
     // Save As through its dialog; true when the map was written.
     bool SaveAs();
-    // A drop of one local file: opened once the drop has ended.
-    bool TakeDrop(QObject* watched, QEvent* event);
-    // Runs a handler; an error it raises ends it and reaches the error
-    // display, and the editor goes on.
+    // Runs a handler Guarded (editor/Guarded.h) on this window.
     template <class F> void Guard(F&& handler);
 
     QImage surface_;
     QString fileName_; // the map's name as the caption shows it
     std::unique_ptr<UnsavedChanges> changes_;
+    std::unique_ptr<MapArrivals> arrivals_;
     std::unique_ptr<kv::MapRenderer> renderer_;
     kv::EditHistory history_;
+    std::unique_ptr<UndoCommands> undo_; // goes before the history it acts on
     // The pixel of the stroke's last pointer report, while a button is held.
     std::optional<kv::PointerPixel> strokePixel_;
     // Where a user's change of a size field starts from; owned by the width field.

@@ -3,11 +3,13 @@
 #include "platform/LineField.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -302,4 +304,14 @@ QStyle* NarrowArrowStyle() {
         return s;
     }();
     return style;
+}
+
+QAction* MenuItem(QWidget* window, QMenu* menu, const QString& text, const char* name,
+                  const QList<QKeySequence>& keys) {
+    QAction* item = menu->addAction(text);
+    item->setObjectName(QLatin1String(name));
+    item->setShortcuts(keys);
+    item->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(item);
+    return item;
 }

@@ -1,6 +1,7 @@
 // Stand-ins for the old platform's controls: panels, pictures, the map image,
-// the status bar, the comment memo and the push button, and the narrow
-// drop-down arrow the fields need (the window's font is in MemoText.h).
+// the status bar, the comment memo, the push button and the menu items, and
+// the narrow drop-down arrow the fields need (the window's font is in
+// MemoText.h).
 #pragma once
 
 #include "platform/MemoText.h"
@@ -9,12 +10,16 @@
 #include <QFont>
 #include <QFrame>
 #include <QImage>
+#include <QKeySequence>
+#include <QList>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QStyle;
 
 // A panel with a raised one-pixel bevel; the left column reports the left
@@ -139,3 +144,8 @@ private:
 // arrow button leaves the text the room the old fields gave it. One style,
 // owned by the application, serves every field.
 QStyle* NarrowArrowStyle();
+
+// A menu item of `menu`, named as in the stored layout, whose keys act
+// anywhere in `window`.
+QAction* MenuItem(QWidget* window, QMenu* menu, const QString& text, const char* name,
+                  const QList<QKeySequence>& keys);

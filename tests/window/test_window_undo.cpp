@@ -117,6 +117,28 @@ TEST_F(WindowTest, EditMenuFollowsTheFileMenu) {
     EXPECT_TRUE(form->Znovu1->isEnabled());
 }
 
+// The menus and their items are named as in the stored layout, and the window
+// holds the items in the menus' order, so that their keys act anywhere in it.
+TEST_F(WindowTest, MenuItemsAreNamedAndTheirKeysActInTheWindow) {
+    const QList<QAction*> menus = form->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->menu()->objectName(), QStringLiteral("Soubor1"));
+    EXPECT_EQ(menus[1]->menu()->objectName(), QStringLiteral("Upravy1"));
+    const std::pair<QAction*, const char*> items[] = {{form->Otevt1, "Otevt1"},
+                                                      {form->Uloit1, "Uloit1"},
+                                                      {form->Konec1, "Konec1"},
+                                                      {form->Zpet1, "Zpet1"},
+                                                      {form->Znovu1, "Znovu1"}};
+    QList<QAction*> inOrder;
+    for (const auto& [item, name] : items) {
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(form->findChild<QAction*>(QLatin1String(name)), item) << name;
+        EXPECT_EQ(item->shortcutContext(), Qt::WindowShortcut) << name;
+        inOrder.push_back(item);
+    }
+    EXPECT_EQ(form->actions(), inOrder);
+}
+
 TEST_F(WindowTest, KeysUndoAndRedoAStrokeAndItsPicture) {
     QTest::mouseClick(form->Isk, Qt::LeftButton);
     const QImage before = MapPicture(*form, 10, 10);

@@ -3,6 +3,7 @@
 // and maps dropped on the window.
 #include "WindowFixture.h"
 
+#include "editor/MapArrivals.h"
 #include "model/Errors.h"
 #include "platform/FieldText.h"
 
@@ -375,12 +376,12 @@ TEST_F(WindowTest, AMapNamedOnTheCommandLineOpens) {
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     SeenBox seen;
     AnswerNextBox(seen);
-    form->OpenFromCommandLine(QStringLiteral("missing.XML"));
+    form->Arrivals().OpenFromCommandLine(QStringLiteral("missing.XML"));
     EXPECT_EQ(seen.title, QStringLiteral("Error"));
     EXPECT_EQ(seen.text, QStringLiteral("Soubor ") + dir.filePath(QStringLiteral("missing.XML")) +
                              QStringLiteral(" neexistuje, nebo nejde otevrit!"));
     EXPECT_EQ(Caption(*form), Title + QStringLiteral("bez nazvu"));
-    form->OpenFromCommandLine(QStringLiteral("A.XML"));
+    form->Arrivals().OpenFromCommandLine(QStringLiteral("A.XML"));
     QDir::setCurrent(before);
     EXPECT_EQ(Caption(*form), Title + dir.filePath(QStringLiteral("A.XML")));
     EXPECT_EQ(form->Edit1->text(), QStringLiteral("A"));
