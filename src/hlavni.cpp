@@ -60,6 +60,9 @@ TForm1::~TForm1() {
     for (QObject* sender : findChildren<QObject*>()) {
         QObject::disconnect(sender, nullptr, this, nullptr);
     }
+    // The size fields' watch hears the application's focus changes and
+    // closes a step of the history, which goes before the fields do.
+    QObject::disconnect(qApp, nullptr, sizeTexts_, nullptr);
     qApp->removeEventFilter(this);
 }
 
