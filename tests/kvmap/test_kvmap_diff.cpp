@@ -1,18 +1,16 @@
 // kvmap diff run as a user and as git run it: pairs of map files and the
 // exact lines and status they give.
-#include "interop/MapDiff.h"
 #include "kvmap_test_util.h"
 #include "map_test_util.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
+using kvmaptest::Arrow;
 using kvmaptest::Outcome;
 using kvmaptest::Q;
 
@@ -33,8 +31,6 @@ std::string Bytes(const MapText& m) {
            "</description>\r\n<author>Jan</author>\r\n<min>0</min>\r\n<max>100</max>\r\n" +
            m.cells + "\r\n</world>\r\n";
 }
-
-const std::string Arrow = " \xE2\x86\x92 ";
 
 struct Case {
     const char* what;
@@ -266,139 +262,6 @@ TEST_F(KvmapDiffFiles, LargeAndHostilePairsStayBounded) {
     const std::string f = Write("f.XML", Bytes({.description = ""}));
     const Outcome one = Stdout("diff " + Q(d) + " " + Q(f));
     EXPECT_TRUE(one.out.ends_with("\"line 99\"\n... and 1 more difference\n")) << one.out;
-}
-
-// The alignment is the one the table of longest common subsequences gave
-// before it: the equal first and last lines kept, and between them a line
-// kept wherever it can be, else removed before added. The table, walked as it
-// was, against random descriptions over a few letters.
-std::vector<std::string> TableDiff(const std::vector<std::string>& a,
-                                   const std::vector<std::string>& b) {
-    std::size_t head = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head]) {
-        ++head;
-    }
-    std::size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head &&
-           a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
-        ++tail;
-    }
-    const std::size_t n = a.size() - tail;
-    const std::size_t m = b.size() - tail;
-    std::vector<std::vector<int>> lcs(n + 1, std::vector<int>(m + 1, 0));
-    for (std::size_t i = n; i-- > head;) {
-        for (std::size_t j = m; j-- > head;) {
-            lcs[i][j] =
-                a[i] == b[j] ? lcs[i + 1][j + 1] + 1 : std::max(lcs[i + 1][j], lcs[i][j + 1]);
-        }
-    }
-    std::vector<std::string> out;
-    std::vector<std::size_t> removed;
-    std::vector<std::size_t> added;
-    const auto flush = [&] {
-        const std::size_t paired = std::min(removed.size(), added.size());
-        for (std::size_t p = 0; p < paired; ++p) {
-            out.push_back("description line " + std::to_string(removed[p] + 1) + ": \"" +
-                          a[removed[p]] + "\"" + Arrow + "\"" + b[added[p]] + "\"");
-        }
-        for (std::size_t p = paired; p < removed.size(); ++p) {
-            out.push_back("description line " + std::to_string(removed[p] + 1) + " removed: \"" +
-                          a[removed[p]] + "\"");
-        }
-        for (std::size_t p = paired; p < added.size(); ++p) {
-            out.push_back("description line " + std::to_string(added[p] + 1) + " added: \"" +
-                          b[added[p]] + "\"");
-        }
-        removed.clear();
-        added.clear();
-    };
-    std::size_t i = head;
-    std::size_t j = head;
-    while (i < n || j < m) {
-        if (i < n && j < m && a[i] == b[j]) {
-            flush();
-            ++i, ++j;
-        } else if (j == m || (i < n && lcs[i + 1][j] >= lcs[i][j + 1])) {
-            removed.push_back(i++);
-        } else {
-            added.push_back(j++);
-        }
-    }
-    flush();
-    return out;
-}
-
-TEST(MapDiffAlignment, TakesTheLongestCommonSubsequenceTablesAlignment) {
-    std::mt19937 rng(11);
-    const auto shown = [](std::string& out, std::string_view text) { out += text; };
-    auto a = kvmaptest::ClearedMap();
-    auto b = kvmaptest::ClearedMap();
-    for (int round = 0; round < 3000; ++round) {
-        std::vector<std::string> la(rng() % 12);
-        std::vector<std::string> lb(rng() % 12);
-        for (auto& l : la) {
-            l = std::string(1, static_cast<char>('a' + rng() % 3));
-        }
-        for (auto& l : lb) {
-            l = std::string(1, static_cast<char>('a' + rng() % 3));
-        }
-        a->fields.description = la;
-        b->fields.description = lb;
-        std::vector<std::string> got;
-        const kvmap::DiffCount count =
-            kvmap::DiffMaps(a->fields, a->grid, b->fields, b->grid, shown,
-                            [&got](const std::string& line) { got.push_back(line); });
-        const std::vector<std::string> expected = TableDiff(la, lb);
-        ASSERT_EQ(got, expected) << "round " << round;
-        EXPECT_EQ(count.differences, expected.size());
-        EXPECT_FALSE(count.paired);
-    }
-}
-
-// Past the alignment's limits the lines between the first and the last that
-// differ pair by position: still every difference, and counted truly.
-TEST(MapDiffAlignment, PastItsLimitsPairsByPosition) {
-    const auto shown = [](std::string& out, std::string_view text) { out += text; };
-    auto a = kvmaptest::ClearedMap();
-    auto b = kvmaptest::ClearedMap();
-    a->fields.description = {"k", "x", "1", "2", "3", "k"};
-    b->fields.description = {"k", "1", "2", "3", "y", "z", "k"};
-    for (const kvmap::DiffLimits& limits :
-         {kvmap::DiffLimits{}, kvmap::DiffLimits{.alignedEdits = 2},
-          kvmap::DiffLimits{.alignSteps = 3}}) {
-        std::vector<std::string> got;
-        const kvmap::DiffCount count = kvmap::DiffMaps(
-            a->fields, a->grid, b->fields, b->grid, shown,
-            [&got](const std::string& line) { got.push_back(line); }, limits);
-        const bool full = limits.alignedEdits == kvmap::DiffLimits{}.alignedEdits &&
-                          limits.alignSteps == kvmap::DiffLimits{}.alignSteps;
-        if (full) {
-            EXPECT_EQ(got, (std::vector<std::string>{
-                               "description line 2 removed: \"x\"",
-                               "description line 5 added: \"y\"",
-                               "description line 6 added: \"z\"",
-                           }));
-            EXPECT_FALSE(count.paired);
-        } else {
-            EXPECT_EQ(got, (std::vector<std::string>{
-                               "description line 2: \"x\"" + Arrow + "\"1\"",
-                               "description line 3: \"1\"" + Arrow + "\"2\"",
-                               "description line 4: \"2\"" + Arrow + "\"3\"",
-                               "description line 5: \"3\"" + Arrow + "\"y\"",
-                               "description line 6 added: \"z\"",
-                           }));
-            EXPECT_TRUE(count.paired);
-        }
-        EXPECT_EQ(count.differences, got.size());
-    }
-    // The printed lines stop at the limit; the rest is counted.
-    std::vector<std::string> got;
-    const kvmap::DiffCount count =
-        kvmap::DiffMaps(a->fields, a->grid, b->fields, b->grid, shown,
-                        [&got](const std::string& line) { got.push_back(line); }, {.printed = 1});
-    EXPECT_EQ(got, std::vector<std::string>{"description line 2 removed: \"x\""});
-    EXPECT_EQ(count.printed, 1u);
-    EXPECT_EQ(count.differences, 3u);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 // export as `kvmap render` draws the map, maps as Tiled saves them come in
 // from every encoding, and what a map cannot hold is refused by name.
 #include "child_peak.h"
-#include "interop/MapTmx.h"
 #include "kvmap_test_util.h"
 #include "map_test_util.h"
 #include "mapfile/MapFile.h"
@@ -14,9 +13,7 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,25 +22,21 @@ namespace {
 
 using kvmaptest::AllBytesMap;
 using kvmaptest::ClearedMap;
+using kvmaptest::CsvFixtureWith;
 using kvmaptest::Export;
 using kvmaptest::Import;
 using kvmaptest::Map;
+using kvmaptest::MapNaming;
 using kvmaptest::Outcome;
 using kvmaptest::Q;
 using kvmaptest::RandomMap;
 using kvmaptest::Shell;
-
-const std::string Fixtures = KV_TMX_FIXTURES;
+using kvmaptest::TmxFixtures;
+using kvmaptest::WorkedExample;
 
 std::unique_ptr<Map> Opened(const std::string& path) {
     auto map = std::make_unique<Map>();
     kv::LoadMapFile(path, map->grid, map->fields);
-    return map;
-}
-
-std::unique_ptr<Map> WorkedExample() {
-    auto map = std::make_unique<Map>();
-    kv::ApplyMapBytes(kvtest::DataFile("worked-example.normalized.XML"), map->grid, map->fields);
     return map;
 }
 
@@ -202,7 +195,7 @@ TEST(KvmapTmx, ImportReadsEveryEncodingTiledWrites) {
     kvtest::TempDir dir;
     for (const char* encoding : {"xml", "csv", "base64", "zlib", "gzip"}) {
         SCOPED_TRACE(encoding);
-        const Outcome run = Import(Fixtures + "/encoding-" + encoding + ".tmx", dir / "a.XML");
+        const Outcome run = Import(TmxFixtures + "/encoding-" + encoding + ".tmx", dir / "a.XML");
         ASSERT_EQ(run.status, 0) << run.out;
         const auto map = Opened(dir / "a.XML");
         EXPECT_EQ(map->fields.width, "3");
@@ -226,7 +219,7 @@ TEST(KvmapTmx, ImportReadsEveryEncodingTiledWrites) {
         EXPECT_TRUE(map->grid[1][1].unitName.empty());
     }
     // A tileset in a file of its own, named relative to the map.
-    ASSERT_EQ(Import(Fixtures + "/external.tmx", dir / "b.XML").status, 0);
+    ASSERT_EQ(Import(TmxFixtures + "/external.tmx", dir / "b.XML").status, 0);
     const auto external = Opened(dir / "b.XML");
     EXPECT_EQ(external->grid[1][1].kind, 3);
     EXPECT_EQ(external->grid[2][1].kind, 2);
@@ -249,7 +242,7 @@ TEST(KvmapTmx, ImportKnowsTheExportedTilesetByItsImage) {
 }
 
 TEST(KvmapTmx, ImportRefusesWhatAMapCannotHold) {
-    const std::string csv = kvtest::Slurp(Fixtures + "/encoding-csv.tmx");
+    const std::string csv = kvtest::Slurp(TmxFixtures + "/encoding-csv.tmx");
     // Each case replaces one piece of the CSV fixture.
     struct Case {
         std::string from;
@@ -320,7 +313,7 @@ TEST(KvmapTmx, ImportRefusesWhatAMapCannotHold) {
 }
 
 TEST(KvmapTmx, ImportRefusesDamagedCompressedData) {
-    const std::string zlib = kvtest::Slurp(Fixtures + "/encoding-zlib.tmx");
+    const std::string zlib = kvtest::Slurp(TmxFixtures + "/encoding-zlib.tmx");
     const std::size_t start = zlib.find("compression=\"zlib\">\n   ") + 23;
     const std::size_t end = zlib.find('\n', start);
     struct Case {
@@ -346,113 +339,6 @@ TEST(KvmapTmx, ImportRefusesDamagedCompressedData) {
         const Outcome run = Import(dir / "a.tmx", dir / "a.XML");
         EXPECT_EQ(run.status, 1) << run.out;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
-    }
-}
-
-// Whatever bytes arrive, import ends in a map or in its own error: a run of
-// damaged copies of a Tiled map, in the process (the fuzzer's build has no Qt).
-TEST(KvmapTmx, DamagedMapsEndInTheirOwnError) {
-    std::vector<std::string> seeds;
-    for (const char* encoding : {"csv", "xml", "zlib", "gzip"}) {
-        seeds.push_back(kvtest::Slurp(Fixtures + "/encoding-" + encoding + ".tmx"));
-    }
-    const auto map = WorkedExample();
-    seeds.push_back(kvmap::MapToTmx(map->fields, map->grid));
-    const kvmap::ReadBeside none = [](const std::string&) -> std::string {
-        throw kv::UserError("no files here");
-    };
-    const std::string bytes = "<>/=\"&;#,0123456789 \n\xC3\xFF";
-    std::mt19937 rng(11);
-    auto into = ClearedMap();
-    int imported = 0;
-    for (int n = 0; n < 3000; ++n) {
-        std::string tmx = seeds[rng() % seeds.size()];
-        for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) {
-            const std::size_t at = rng() % tmx.size();
-            switch (rng() % 3) {
-            case 0:
-                tmx[at] = bytes[rng() % bytes.size()];
-                break;
-            case 1:
-                tmx.erase(at, 1 + rng() % 8);
-                break;
-            default:
-                tmx.insert(at, tmx.substr(rng() % tmx.size(), 1 + rng() % 16));
-            }
-        }
-        try {
-            kvmap::MapFromTmx(tmx, none, into->fields, into->grid);
-            ++imported;
-        } catch (const kvmap::MapTmxError&) {
-        }
-    }
-    // Some damage leaves a map (a changed name, say); most does not.
-    EXPECT_GT(imported, 0);
-    EXPECT_LT(imported, 3000);
-}
-
-namespace {
-
-// The CSV fixture with each `from` replaced by its `to`, in order.
-std::string CsvFixtureWith(const std::vector<std::pair<std::string, std::string>>& edits) {
-    std::string tmx = kvtest::Slurp(Fixtures + "/encoding-csv.tmx");
-    for (const auto& [from, to] : edits) {
-        const std::size_t at = tmx.find(from);
-        if (at == std::string::npos) {
-            ADD_FAILURE() << "the fixture holds no " << from;
-            continue;
-        }
-        tmx.replace(at, from.size(), to);
-    }
-    return tmx;
-}
-
-// The fixture's layer, in water.tsx's tiles (1 baz, 2 sk), after `tilesets`.
-std::string MapNaming(const std::string& tilesets) {
-    return "<map orientation=\"orthogonal\" width=\"2\" height=\"1\" tilewidth=\"16\" "
-           "tileheight=\"16\">" +
-           tilesets +
-           "<layer width=\"2\" height=\"1\"><data encoding=\"csv\">2,1</data></layer></map>";
-}
-
-} // namespace
-
-// A map may name one tileset file any number of times; it is read once, and
-// each name once however often it comes.
-TEST(KvmapTmx, EachExternalTilesetIsReadOnce) {
-    const std::string water = kvtest::Slurp(Fixtures + "/tilesets/water.tsx");
-    struct Case {
-        const char* label;
-        std::vector<std::string> names;
-        int reads;
-    };
-    const Case cases[] = {
-        {"once", {"water.tsx"}, 1},
-        {"200 times", std::vector<std::string>(200, "water.tsx"), 1},
-        {"two names, alternating", {"water.tsx", "w.tsx", "water.tsx", "w.tsx", "water.tsx"}, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        std::string tilesets;
-        // The last names the first gid, so that every reference is needed.
-        for (std::size_t i = 0; i < c.names.size(); ++i) {
-            const std::size_t gid = 1 + 2 * (c.names.size() - 1 - i);
-            tilesets +=
-                "<tileset firstgid=\"" + std::to_string(gid) + "\" source=\"" + c.names[i] + "\"/>";
-        }
-        std::map<std::string, int> reads;
-        const kvmap::ReadBeside count = [&](const std::string& name) {
-            ++reads[name];
-            return water;
-        };
-        auto map = ClearedMap();
-        kvmap::MapFromTmx(MapNaming(tilesets), count, map->fields, map->grid);
-        EXPECT_EQ(map->grid[1][1].kind, 3);
-        EXPECT_EQ(map->grid[2][1].kind, 2);
-        EXPECT_EQ(static_cast<int>(reads.size()), c.reads);
-        for (const auto& [name, n] : reads) {
-            EXPECT_EQ(n, 1) << name;
-        }
     }
 }
 
@@ -563,45 +449,6 @@ TEST(KvmapTmx, EntitiesAreDeclaredOrRefused) {
         EXPECT_EQ(run.status, 1) << run.out;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
         EXPECT_FALSE(std::filesystem::exists(dir / "a.XML"));
-    }
-}
-
-// What no map can hold is refused as it comes, not after all of it is held:
-// a second tile layer at its start, a text past a map file's size while it is
-// read. Each message names the line where reading stopped.
-TEST(KvmapTmx, RefusalsComeWhereTheFaultStarts) {
-    std::string layers;
-    for (int i = 0; i < 1000; ++i) {
-        layers +=
-            "\n<layer width=\"3\" height=\"2\"><data encoding=\"csv\">1,1,1,1,1,1</data></layer>";
-    }
-    std::string lines(70u << 20, '\n');
-    struct Case {
-        const char* label;
-        std::vector<std::pair<std::string, std::string>> edits;
-        const char* message;
-    };
-    const std::vector<Case> cases = {
-        // The fixture's layer ends on line 36; the second starts on the next.
-        {"layers", {{"</layer>", "</layer>" + layers}}, "line 38: the map has a second tile layer"},
-        {"a text",
-         {{"u potoka", lines}},
-         "the property \"description\" holds more than 67108864 characters"},
-        {"description lines",
-         {{"u potoka", std::string(34u << 20, '\n')}},
-         "the map's properties alone would make a map file of "},
-    };
-    kvtest::TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        auto map = ClearedMap();
-        const kvmap::ReadBeside none = [](const std::string&) -> std::string { return {}; };
-        try {
-            kvmap::MapFromTmx(CsvFixtureWith(c.edits), none, map->fields, map->grid);
-            ADD_FAILURE() << "imported";
-        } catch (const kvmap::MapTmxError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
     }
 }
 
