@@ -27,9 +27,11 @@ int main(int argc, char** argv) {
     // half-way leaves no half source behind.
     const std::string temporary = std::string(argv[1]) + ".part";
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f == nullptr || std::fwrite(out.data(), 1, out.size(), f) != out.size() ||
-        std::fclose(f) != 0 || std::rename(temporary.c_str(), argv[1]) != 0) {
+    bool written = f != nullptr && std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    written = f != nullptr && std::fclose(f) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), argv[1]) != 0) {
         std::perror(argv[1]);
+        std::remove(temporary.c_str());
         return 1;
     }
     return 0;

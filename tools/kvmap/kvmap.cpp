@@ -516,6 +516,9 @@ int Render(const Args& args) {
     if (!kv::TryStrToInt(args.zoom, zoom) || zoom < 1 || zoom > 0xFFFF) {
         return BadUsage("--zoom must be a whole number from 1 to 65535");
     }
+    if (!PartLoads(kvmap::Drawing)) {
+        return ExitProblem;
+    }
     const auto cs = static_cast<std::uint16_t>(zoom);
     if (IsFolderOutput(args)) {
         return RenderMany(args, cs);
@@ -831,7 +834,7 @@ int main(int argc, char** argv) {
         if (args.inputs.empty() || args.output.empty()) {
             return BadUsage("render takes map files and -o IMAGE.png or -o DIR/");
         }
-        return PartLoads(kvmap::Drawing) ? Render(args) : ExitProblem;
+        return Render(args);
     }
     if (command == "export" || command == "import") {
         const bool exporting = command == "export";
