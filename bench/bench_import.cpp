@@ -148,22 +148,11 @@ struct Run {
     std::size_t peakBytes = 0;
 };
 
-// kvmap import IN -o OUT, its output dropped, as the child of a small Python
-// process that reports its status and peak memory: a child of this process
-// would start with this process's peak as its own (fork copies the mark, exec
-// keeps it).
+// kvmap import IN -o OUT, its output dropped, its status and peak memory as
+// scripts/peak-rss reports them: measured apart from this process.
 Run Import(const std::string& in, const std::string& out) {
     const std::string command =
-        "python3 -c 'import os, sys\n"
-        "pid = os.fork()\n"
-        "if pid == 0:\n"
-        "    null = os.open(os.devnull, os.O_WRONLY)\n"
-        "    os.dup2(null, 1)\n"
-        "    os.dup2(null, 2)\n"
-        "    os.execv(sys.argv[1], sys.argv[1:])\n"
-        "_, status, usage = os.wait4(pid, 0)\n"
-        "print(os.waitstatus_to_exitcode(status), usage.ru_maxrss * 1024)' '" +
-        Kvmap() + "' import '" + in + "' -o '" + out + "'";
+        "'" KV_PEAK_RSS "' '" + Kvmap() + "' import '" + in + "' -o '" + out + "'";
     Run run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
