@@ -64,7 +64,7 @@ std::optional<CellToDraw> PaintStrokeCell(Grid& grid, int ci, int ri, std::uint8
 
 std::vector<CellToDraw> PaintLine(Grid& grid, PointerPixel from, PointerPixel to, std::uint16_t cs,
                                   std::uint8_t tool, bool mouseHeld, const PaintFields& fields,
-                                  EditHistory* history) {
+                                  EditHistory* history, std::vector<CellPos>* touched) {
     const int firstCi = PointerIndex(from.x, cs);
     const int firstRi = PointerIndex(from.y, cs);
     const bool moved = firstCi != PointerIndex(to.x, cs) || firstRi != PointerIndex(to.y, cs);
@@ -75,6 +75,9 @@ std::vector<CellToDraw> PaintLine(Grid& grid, PointerPixel from, PointerPixel to
         }
         if (const auto cell = PaintStrokeCell(grid, ci, ri, tool, mouseHeld, fields, history)) {
             drawn.push_back(*cell);
+        }
+        if (touched != nullptr && ci >= 0 && ci < GridMax && ri >= 0 && ri < GridMax) {
+            touched->push_back({ci + 1, ri + 1});
         }
     });
     return drawn;

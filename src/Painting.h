@@ -61,9 +61,12 @@ std::optional<CellToDraw> PaintStrokeCell(Grid& grid, int ci, int ri, std::uint8
 // cell of `from`, which that report painted; when both lie in one cell, that
 // cell. Each cell at most once; the cost grows with the segment's length in
 // cells, not with the map. A size text that is no integer fails at the first
-// cell, before anything changes. Returns the cells to redraw, in order.
+// cell, before anything changes. Returns the cells to redraw, in order; when
+// `touched` is given, it receives every cell of the grid painting went to,
+// changed or not (what another view of the map must look at again).
 std::vector<CellToDraw> PaintLine(Grid& grid, PointerPixel from, PointerPixel to, std::uint16_t cs,
                                   std::uint8_t tool, bool mouseHeld, const PaintFields& fields,
-                                  EditHistory* history = nullptr);
+                                  EditHistory* history = nullptr,
+                                  std::vector<CellPos>* touched = nullptr);
 
 } // namespace kv

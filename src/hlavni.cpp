@@ -15,6 +15,8 @@
 #include "platform/FormBuilder.h"
 #include "platform/FormLayout.h"
 #include "view/Renderer.h"
+#include "workspace/MapHost.h"
+#include "workspace/Workspace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,6 +131,30 @@ void TForm1::BuildMenu() {
         [this](const QObject* field) { return field == ComboX || field == ComboY; });
     Zpet1 = undo_->Undo();
     Znovu1 = undo_->Redo();
+
+    // "Zobrazit": the map window beside this one, on the same map and history.
+    workspace_ = std::make_unique<Workspace>(this, MakeMapHost(), QList<QAction*>{Zpet1, Znovu1});
+}
+
+MapHost TForm1::MakeMapHost() {
+    MapHost host;
+    host.size = [this] { return MapSizeFromTexts(FieldText(ComboX), FieldText(ComboY)); };
+    host.beginStroke = [this] { history_.CloseSizeStep(); };
+    host.paint = [this](PointerPixel from, PointerPixel to, std::uint16_t cs) {
+        PaintSegment(from, to, cs, true);
+    };
+    host.endStroke = [this] { EndStroke(); };
+    host.showCell = [this](int cx, int cy) { ShowCellStatus(cx, cy); };
+    host.useArmy = [this](const QString& species, const QString& count) {
+        // As typing would: the fields' change handlers run.
+        for (const auto& [field, text] :
+             {std::pair{ComboBox1, species}, std::pair{ComboHmyz, count}}) {
+            field->lineEdit()->selectAll();
+            field->lineEdit()->insert(text);
+        }
+    };
+    host.captionName = [this] { return CaptionName(); };
+    return host;
 }
 
 void TForm1::BuildStatusBar(FormBuilder& make) {
@@ -296,11 +322,15 @@ void TForm1::FormCreate() {
 void TForm1::SetFileName(const QString& name) {
     CurrentFileName = ToCp1250(name);
     fileName_ = name;
+    setWindowTitle(QStringLiteral("Kavrel Map Editor - ") + CaptionName());
+}
+
+QString TForm1::CaptionName() const {
     // "[*]" marks a changed map: a "*" then, nothing otherwise. A "[*]" in
     // the name itself is doubled to show as it is.
-    QString shown = name;
+    QString shown = fileName_;
     shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    setWindowTitle(QStringLiteral("Kavrel Map Editor - ") + shown + QStringLiteral("[*]"));
+    return shown + QStringLiteral("[*]");
 }
 
 void TForm1::UpdateToolPalette() {
@@ -316,6 +346,7 @@ void TForm1::RedrawMap() {
         Im->resize(renderer_->RedrawMap(MapGrid, *size, CellSize));
     }
     Im->update();
+    workspace_->MapChanged();
 }
 
 // The texts painting reads, held while it runs.
@@ -332,11 +363,18 @@ void TForm1::PaintCell(int ci, int ri) {
     const auto cell = PaintStrokeCell(MapGrid, ci, ri, CurrentTool, MouseHeld,
                                       CurrentPaintTexts().view(), &history_);
     DrawPaintedCells(cell ? std::vector{*cell} : std::vector<CellToDraw>{});
+    workspace_->CellsChanged({CellPos{ci + 1, ri + 1}});
 }
 
 void TForm1::PaintLine(PointerPixel from, PointerPixel to) {
-    DrawPaintedCells(kv::PaintLine(MapGrid, from, to, CellSize, CurrentTool, MouseHeld,
-                                   CurrentPaintTexts().view(), &history_));
+    PaintSegment(from, to, CellSize, MouseHeld);
+}
+
+void TForm1::PaintSegment(PointerPixel from, PointerPixel to, std::uint16_t cs, bool held) {
+    std::vector<CellPos> touched;
+    DrawPaintedCells(kv::PaintLine(MapGrid, from, to, cs, CurrentTool, held,
+                                   CurrentPaintTexts().view(), &history_, &touched));
+    workspace_->CellsChanged(touched);
 }
 
 void TForm1::DrawPaintedCells(const std::vector<CellToDraw>& cells) {
@@ -522,6 +560,7 @@ void TForm1::LoadMap(const QString& fileName) {
     SetFileName(fileName);
     std::copy_n(&read->grid[0][0], GridExtent * GridExtent, &MapGrid[0][0]);
     ShowFields(fields);
+    workspace_->MapChanged();
     // Another map: a new history.
     sizeTexts_->Settle();
     history_.Clear();
@@ -566,16 +605,18 @@ void TForm1::ImMouseDown(int x, int y) {
 }
 
 void TForm1::ImMouseMove(int x, int y) {
-    const int cx = PointerIndex(x, CellSize);
-    const int cy = PointerIndex(y, CellSize);
-    StatusBar1->setPanelText(0, FromCp1250(StatusPositionText(cx, cy)));
-    StatusBar1->setPanelText(1, FromCp1250(StatusArmyText(MapGrid, cx, cy)));
+    ShowCellStatus(PointerIndex(x, CellSize), PointerIndex(y, CellSize));
     // While held, the stroke goes on from the last report's pixel, so that a
     // fast move paints every cell the pointer passed over.
     const PointerPixel at{x, y};
     const PointerPixel from = MouseHeld && strokePixel_ ? *strokePixel_ : at;
     strokePixel_ = MouseHeld ? std::optional(at) : std::nullopt;
     PaintLine(from, at);
+}
+
+void TForm1::ShowCellStatus(int cx, int cy) {
+    StatusBar1->setPanelText(0, FromCp1250(StatusPositionText(cx, cy)));
+    StatusBar1->setPanelText(1, FromCp1250(StatusArmyText(MapGrid, cx, cy)));
 }
 
 void TForm1::ImMouseUp(int, int) {

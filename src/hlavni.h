@@ -30,7 +30,9 @@ class QPushButton;
 
 namespace kv {
 class MapRenderer;
-}
+class Workspace;
+struct MapHost;
+} // namespace kv
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -51,6 +53,8 @@ public:
 
     // The command line's map and the dropped files.
     MapArrivals& Arrivals() { return *arrivals_; }
+    // The map window beside this one ("Zobrazit" -> "Mapa").
+    kv::Workspace& MapWorkspace() { return *workspace_; }
 
     // The description as the memo shows it: one entry per displayed line.
     kv::TextLines MemoLines() const;
@@ -123,6 +127,15 @@ private:
     // Paints a stroke's cells from pixel `from` to pixel `to` (kv::PaintLine)
     // and draws them.
     void PaintLine(kv::PointerPixel from, kv::PointerPixel to);
+    // The same for pixels of a map drawn at cell size `cs`, as the map window
+    // reports them; both windows show the cells.
+    void PaintSegment(kv::PointerPixel from, kv::PointerPixel to, std::uint16_t cs, bool held);
+    // The status bar's texts of cell (cx + 1, cy + 1).
+    void ShowCellStatus(int cx, int cy);
+    // The map name as the caption shows it, with the changed marker's place.
+    QString CaptionName() const;
+    // What the map window asks of this one.
+    kv::MapHost MakeMapHost();
     void DrawPaintedCells(const std::vector<kv::CellToDraw>& cells);
     // The button is up, or its release will not reach the map: the stroke
     // is one step of the history, and the next press starts another.
@@ -154,4 +167,6 @@ private:
     std::optional<kv::PointerPixel> strokePixel_;
     // Where a user's change of a size field starts from; owned by the width field.
     SizeTextWatch* sizeTexts_ = nullptr;
+    // Last: the map window goes first, before anything it asks of this one.
+    std::unique_ptr<kv::Workspace> workspace_;
 };

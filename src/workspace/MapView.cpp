@@ -1,0 +1,393 @@
+#include "workspace/MapView.h"
+
+#include "StatusTexts.h"
+#include "editor/Guarded.h"
+#include "platform/Cp1250.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace kv {
+
+template <class F> void MapView::Guard(F&& handler) {
+    Guarded(window(), std::forward<F>(handler));
+}
+
+MapView::MapView(MapHost& host, MapCanvas& canvas, QWidget* parent)
+    : QAbstractScrollArea(parent), host_(host), canvas_(canvas) {
+    setObjectName(QStringLiteral("MapView"));
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    flashTimer_.setInterval(120);
+    connect(&flashTimer_, &QTimer::timeout, this, [this] {
+        if (--flashTicks_ <= 0) {
+            flashTimer_.stop();
+        }
+        viewport()->update(CellRect(flash_.x, flash_.y).adjusted(-3, -3, 3, 3));
+    });
+    ReadSize();
+    UpdateScrollBars();
+}
+
+Axis MapView::HAxis() const {
+    return {columns_ * zoom_, viewport()->width(), horizontalScrollBar()->value()};
+}
+
+Axis MapView::VAxis() const {
+    return {rows_ * zoom_, viewport()->height(), verticalScrollBar()->value()};
+}
+
+QPoint MapView::MapOrigin() const {
+    return {HAxis().origin(), VAxis().origin()};
+}
+
+QRect MapView::VisibleMapRect() const {
+    const QPoint o = MapOrigin();
+    return QRect(-o, viewport()->size()) & QRect(0, 0, columns_ * zoom_, rows_ * zoom_);
+}
+
+PointerPixel MapView::MapPixel(QPoint viewPixel) const {
+    const QPoint o = MapOrigin();
+    return {viewPixel.x() - o.x(), viewPixel.y() - o.y()};
+}
+
+std::optional<CellPos> MapView::CellAt(QPoint viewPixel) const {
+    const PointerPixel p = MapPixel(viewPixel);
+    const int ci = CellIndexAt(p.x, zoom_);
+    const int ri = CellIndexAt(p.y, zoom_);
+    if (ci < 0 || ri < 0 || ci >= columns_ || ri >= rows_) {
+        return std::nullopt;
+    }
+    return CellPos{ci + 1, ri + 1};
+}
+
+QRect MapView::CellRect(int x, int y) const {
+    const QPoint o = MapOrigin();
+    return {o.x() + (x - 1) * zoom_, o.y() + (y - 1) * zoom_, zoom_, zoom_};
+}
+
+void MapView::UpdateScrollBars() {
+    const Axis h = HAxis();
+    const Axis v = VAxis();
+    horizontalScrollBar()->setRange(0, h.maxScroll());
+    horizontalScrollBar()->setPageStep(std::max(1, h.viewPx));
+    horizontalScrollBar()->setSingleStep(zoom_);
+    verticalScrollBar()->setRange(0, v.maxScroll());
+    verticalScrollBar()->setPageStep(std::max(1, v.viewPx));
+    verticalScrollBar()->setSingleStep(zoom_);
+}
+
+void MapView::ReadSize() {
+    std::optional<MapSize> size;
+    try {
+        size = host_.size();
+    } catch (...) {
+        return; // a size text that is no number: the map stays as shown
+    }
+    if (size) {
+        columns_ = size->columns();
+        rows_ = size->rows();
+    }
+}
+
+void MapView::SetZoom(int cs, QPoint pointer) {
+    cs = ClampZoom(cs);
+    if (cs == zoom_) {
+        return;
+    }
+    const int h = ScrollKeepingPoint(HAxis(), zoom_, cs, columns_ * cs, pointer.x());
+    const int v = ScrollKeepingPoint(VAxis(), zoom_, cs, rows_ * cs, pointer.y());
+    zoom_ = cs;
+    zooming_ = true;
+    UpdateScrollBars();
+    horizontalScrollBar()->setValue(h);
+    verticalScrollBar()->setValue(v);
+    zooming_ = false;
+    hover_.reset();
+    viewport()->update();
+    emit ViewMoved();
+}
+
+void MapView::ZoomIn() {
+    SetZoom(ZoomStepUp(zoom_), viewport()->rect().center());
+}
+
+void MapView::ZoomOut() {
+    SetZoom(ZoomStepDown(zoom_), viewport()->rect().center());
+}
+
+void MapView::FitMap() {
+    SetZoom(FitZoom(columns_, rows_, viewport()->width(), viewport()->height()),
+            viewport()->rect().center());
+}
+
+void MapView::ActualSize() {
+    SetZoom(ActualZoom, viewport()->rect().center());
+}
+
+void MapView::SetGridLines(bool on) {
+    gridLines_ = on;
+    viewport()->update();
+}
+
+void MapView::CentreOnMapPixel(QPoint mapPixel) {
+    horizontalScrollBar()->setValue(ScrollCentring(HAxis(), mapPixel.x()));
+    verticalScrollBar()->setValue(ScrollCentring(VAxis(), mapPixel.y()));
+}
+
+void MapView::CentreOnCell(int x, int y) {
+    CentreOnMapPixel({(x - 1) * zoom_ + zoom_ / 2, (y - 1) * zoom_ + zoom_ / 2});
+}
+
+void MapView::FlashCell(int x, int y) {
+    viewport()->update(CellRect(flash_.x, flash_.y).adjusted(-3, -3, 3, 3));
+    flash_ = {x, y};
+    flashTicks_ = 8;
+    flashTimer_.start();
+    viewport()->update(CellRect(x, y).adjusted(-3, -3, 3, 3));
+}
+
+QString MapView::CellToolTip(int x, int y) const {
+    QString text = QString::fromUtf8("sloupec %1, řádek %2 (%3)")
+                       .arg(x)
+                       .arg(y)
+                       .arg(FromCp1250(StatusPositionText(x - 1, y - 1)));
+    const MapCell& cell = MapGrid[x][y];
+    if (HasArmy(cell)) {
+        text += QString::fromUtf8(" – %1 × %2")
+                    .arg(cell.unitCount)
+                    .arg(FromCp1250(cell.unitName.view()));
+    }
+    return text;
+}
+
+void MapView::CellsChanged(const std::vector<CellPos>& cells) {
+    for (const CellPos& c : cells) {
+        if (c.x >= 1 && c.y >= 1 && c.x <= columns_ && c.y <= rows_) {
+            viewport()->update(CellRect(c.x, c.y));
+        }
+    }
+}
+
+void MapView::MapChanged() {
+    const int columns = columns_;
+    const int rows = rows_;
+    ReadSize();
+    if (columns != columns_ || rows != rows_) {
+        UpdateScrollBars();
+        emit ViewMoved();
+    }
+    viewport()->update();
+}
+
+void MapView::paintEvent(QPaintEvent* event) {
+    QPainter p(viewport());
+    const QPoint origin = MapOrigin();
+    for (const QRect& r : event->region()) {
+        if (buffer_.width() < r.width() || buffer_.height() < r.height()) {
+            buffer_ = QImage(std::max(buffer_.width(), r.width()),
+                             std::max(buffer_.height(), r.height()), QImage::Format_RGB32);
+        }
+        // A window onto the buffer the size of the rectangle: nothing copied.
+        QImage part(buffer_.bits(), r.width(), r.height(), buffer_.bytesPerLine(),
+                    QImage::Format_RGB32);
+        canvas_.Draw(part, r.topLeft() - origin, zoom_, MapGrid, columns_, rows_, gridLines_);
+        p.drawImage(r.topLeft(), part);
+    }
+    if (hover_ && !stroke_) {
+        p.setPen(QPen(QColor(255, 255, 255, 200), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(CellRect(hover_->x, hover_->y).adjusted(0, 0, -1, -1));
+    }
+    if (flashTicks_ > 0 && flashTicks_ % 2 == 0) {
+        p.setPen(QPen(QColor(255, 220, 0), 3));
+        p.setBrush(QColor(255, 220, 0, 90));
+        p.drawRect(CellRect(flash_.x, flash_.y).adjusted(-1, -1, 0, 0));
+    }
+}
+
+void MapView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+    emit ViewMoved();
+}
+
+void MapView::scrollContentsBy(int dx, int dy) {
+    if (!zooming_) {
+        viewport()->scroll(dx, dy);
+        emit ViewMoved();
+    }
+}
+
+void MapView::wheelEvent(QWheelEvent* event) {
+    const QPoint delta = event->angleDelta();
+    const int turn = delta.y() != 0 ? delta.y() : delta.x();
+    if (event->modifiers() & Qt::ControlModifier) {
+        // Each notch one step of the zoom, around the pointer.
+        wheelRest_ += turn;
+        const QPoint at = event->position().toPoint();
+        while (wheelRest_ >= 120) {
+            wheelRest_ -= 120;
+            SetZoom(ZoomStepUp(zoom_), at);
+        }
+        while (wheelRest_ <= -120) {
+            wheelRest_ += 120;
+            SetZoom(ZoomStepDown(zoom_), at);
+        }
+        event->accept();
+        return;
+    }
+    // Three cells a notch; Shift turns the wheel sideways.
+    const bool sideways = (event->modifiers() & Qt::ShiftModifier) || delta.y() == 0;
+    QScrollBar* bar = sideways ? horizontalScrollBar() : verticalScrollBar();
+    bar->setValue(bar->value() - turn * 3 * zoom_ / 120);
+    event->accept();
+}
+
+void MapView::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && spaceHeld_)) {
+        pan_ = at;
+        UpdateCursor();
+        return;
+    }
+    if (stroke_ || pan_ ||
+        (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)) {
+        return;
+    }
+    const PointerPixel p = MapPixel(at);
+    stroke_ = p;
+    SetHover(std::nullopt);
+    Guard([&] {
+        host_.beginStroke();
+        host_.paint(p, p, static_cast<std::uint16_t>(zoom_));
+    });
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (pan_) {
+        const QPoint d = at - *pan_;
+        pan_ = at;
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - d.x());
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - d.y());
+        return;
+    }
+    const auto cell = CellAt(at);
+    if (cell) {
+        Guard([&] { host_.showCell(cell->x - 1, cell->y - 1); });
+    }
+    if (stroke_) {
+        // From the last report's pixel, so that a fast move leaves no gap.
+        const PointerPixel from = *stroke_;
+        const PointerPixel to = MapPixel(at);
+        stroke_ = to;
+        Guard([&] { host_.paint(from, to, static_cast<std::uint16_t>(zoom_)); });
+        return;
+    }
+    SetHover(cell);
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent* event) {
+    if (pan_ && (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton)) {
+        pan_.reset();
+        UpdateCursor();
+        return;
+    }
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+        EndStroke();
+    }
+}
+
+void MapView::EndStroke() {
+    if (!stroke_) {
+        return;
+    }
+    stroke_.reset();
+    Guard([&] { host_.endStroke(); });
+}
+
+void MapView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) {
+            spaceHeld_ = true;
+            UpdateCursor();
+        }
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void MapView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) {
+            spaceHeld_ = false;
+            UpdateCursor();
+        }
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+void MapView::focusOutEvent(QFocusEvent* event) {
+    spaceHeld_ = false;
+    UpdateCursor();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void MapView::UpdateCursor() {
+    if (pan_) {
+        viewport()->setCursor(Qt::ClosedHandCursor);
+    } else if (spaceHeld_) {
+        viewport()->setCursor(Qt::OpenHandCursor);
+    } else {
+        viewport()->unsetCursor();
+    }
+}
+
+void MapView::SetHover(std::optional<CellPos> cell) {
+    const auto same = [](const std::optional<CellPos>& a, const std::optional<CellPos>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->x == b->x && a->y == b->y));
+    };
+    if (same(cell, hover_)) {
+        return;
+    }
+    if (hover_) {
+        viewport()->update(CellRect(hover_->x, hover_->y));
+    }
+    hover_ = cell;
+    if (hover_) {
+        viewport()->update(CellRect(hover_->x, hover_->y));
+    }
+}
+
+bool MapView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto cell = CellAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), CellToolTip(cell->x, cell->y), viewport(),
+                               CellRect(cell->x, cell->y));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    if (event->type() == QEvent::Leave) {
+        SetHover(std::nullopt);
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+} // namespace kv

@@ -1,0 +1,113 @@
+#include "workspace/MapWindow.h"
+
+#include "workspace/ArmyPanel.h"
+#include "workspace/MapView.h"
+#include "workspace/Overview.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace kv {
+
+MapWindow::MapWindow(MapHost& host, const QList<QAction*>& editActions)
+    : host_(host), canvas_(colours_) {
+    setObjectName(QStringLiteral("MapWindow"));
+    // The editor ends with its main window, whether or not this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    view_ = new MapView(host_, canvas_, this);
+    setCentralWidget(view_);
+    overview_ = new Overview(*view_, canvas_, view_);
+    armies_ = new ArmyPanel(
+        [this](CellPos cell) {
+            view_->CentreOnCell(cell.x, cell.y);
+            view_->FlashCell(cell.x, cell.y);
+        },
+        [this](const QString& species, const QString& count) { host_.useArmy(species, count); },
+        this);
+    addDockWidget(Qt::RightDockWidgetArea, armies_);
+    armies_->hide();
+    BuildMenus(editActions);
+    resize(900, 700);
+    view_->setFocus();
+}
+
+MapWindow::~MapWindow() = default;
+
+void MapWindow::BuildMenus(const QList<QAction*>& editActions) {
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&Zobrazit"));
+    auto item = [this, view](const QString& text, const char* name,
+                             const QList<QKeySequence>& keys) {
+        auto* action = view->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(keys);
+        addAction(action);
+        return action;
+    };
+    connect(item(QString::fromUtf8("&Přiblížit"), "Priblizit",
+                 {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)}),
+            &QAction::triggered, view_, &MapView::ZoomIn);
+    connect(
+        item(QString::fromUtf8("&Oddálit"), "Oddalit", {QKeySequence(Qt::CTRL | Qt::Key_Minus)}),
+        &QAction::triggered, view_, &MapView::ZoomOut);
+    connect(item(QStringLiteral("&Celá mapa"), "CelaMapa", {QKeySequence(Qt::CTRL | Qt::Key_0)}),
+            &QAction::triggered, view_, &MapView::FitMap);
+    connect(item(QString::fromUtf8("&Skutečná velikost"), "SkutecnaVelikost",
+                 {QKeySequence(Qt::CTRL | Qt::Key_1)}),
+            &QAction::triggered, view_, &MapView::ActualSize);
+    view->addSeparator();
+    gridAction_ = item(QString::fromUtf8("&Mřížka"), "Mrizka", {QKeySequence(Qt::Key_G)});
+    gridAction_->setCheckable(true);
+    gridAction_->setChecked(view_->GridLines());
+    connect(gridAction_, &QAction::toggled, view_, &MapView::SetGridLines);
+    overviewAction_ = item(QString::fromUtf8("P&řehled"), "Prehled1", {});
+    overviewAction_->setCheckable(true);
+    overviewAction_->setChecked(true);
+    connect(overviewAction_, &QAction::toggled, overview_, &QWidget::setVisible);
+    armiesAction_ = armies_->toggleViewAction();
+    armiesAction_->setText(QString::fromUtf8("&Armády"));
+    armiesAction_->setObjectName(QStringLiteral("Armady1"));
+    armiesAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    view->addAction(armiesAction_);
+    addAction(armiesAction_);
+
+    // The main window's undo and redo: one history, the same keys here.
+    QMenu* edit = menuBar()->addMenu(QString::fromUtf8("Úpravy"));
+    for (QAction* action : editActions) {
+        edit->addAction(action);
+        addAction(action);
+    }
+}
+
+void MapWindow::UpdateTitle(bool modified) {
+    setWindowTitle(QStringLiteral("Mapa - ") + host_.captionName());
+    setWindowModified(modified);
+}
+
+void MapWindow::CellsChanged(const std::vector<CellPos>& cells) {
+    view_->CellsChanged(cells);
+    overview_->CellsChanged(cells);
+    armies_->MapChanged(view_->Columns(), view_->Rows());
+}
+
+void MapWindow::MapChanged() {
+    view_->MapChanged();
+    overview_->Rebuild();
+    armies_->MapChanged(view_->Columns(), view_->Rows());
+}
+
+bool MapWindow::event(QEvent* event) {
+    // A stroke ends where the view can no longer see its release.
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate) {
+        view_->EndStroke();
+    }
+    return QMainWindow::event(event);
+}
+
+void MapWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    overview_->Place();
+}
+
+} // namespace kv
