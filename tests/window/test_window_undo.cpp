@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "platform/FieldText.h"
+#include "workspace/Workspace.h"
 
 #include <QMenu>
 #include <QMenuBar>
@@ -93,9 +94,10 @@ bool Joined(const std::set<std::pair<int, int>>& cells, std::pair<int, int> from
 
 TEST_F(WindowTest, EditMenuFollowsTheFileMenu) {
     const QList<QAction*> menus = form->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 2);
+    ASSERT_EQ(menus.size(), 3);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("Soubor"));
     EXPECT_EQ(menus[1]->text(), QString::fromUtf8("Úpravy"));
+    EXPECT_EQ(menus[2]->text(), QStringLiteral("Zobrazit")); // the map window's menu
     ASSERT_NE(menus[1]->menu(), nullptr);
     EXPECT_EQ(menus[1]->menu()->actions(), (QList<QAction*>{form->Zpet1, form->Znovu1}));
     EXPECT_EQ(form->Zpet1->text(), QString::fromUtf8("&Zpět"));
@@ -121,14 +123,14 @@ TEST_F(WindowTest, EditMenuFollowsTheFileMenu) {
 // holds the items in the menus' order, so that their keys act anywhere in it.
 TEST_F(WindowTest, MenuItemsAreNamedAndTheirKeysActInTheWindow) {
     const QList<QAction*> menus = form->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 2);
+    ASSERT_EQ(menus.size(), 3);
     EXPECT_EQ(menus[0]->menu()->objectName(), QStringLiteral("Soubor1"));
     EXPECT_EQ(menus[1]->menu()->objectName(), QStringLiteral("Upravy1"));
-    const std::pair<QAction*, const char*> items[] = {{form->Otevt1, "Otevt1"},
-                                                      {form->Uloit1, "Uloit1"},
-                                                      {form->Konec1, "Konec1"},
-                                                      {form->Zpet1, "Zpet1"},
-                                                      {form->Znovu1, "Znovu1"}};
+    EXPECT_EQ(menus[2]->menu()->objectName(), QStringLiteral("Zobrazit1"));
+    const std::pair<QAction*, const char*> items[] = {
+        {form->Otevt1, "Otevt1"}, {form->Uloit1, "Uloit1"},
+        {form->Konec1, "Konec1"}, {form->Zpet1, "Zpet1"},
+        {form->Znovu1, "Znovu1"}, {form->MapWorkspace().MapAction(), "Mapa1"}};
     QList<QAction*> inOrder;
     for (const auto& [item, name] : items) {
         ASSERT_NE(item, nullptr) << name;
