@@ -13,6 +13,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -49,6 +50,15 @@ protected:
         return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     QImage ShownCell(int x, int y) const { return Shown().copy(view->CellRect(x, y)); }
+    // What the screen shows of a cell: only what the window has repainted.
+    QImage ScreenCell(int x, int y) const {
+        QApplication::processEvents();
+        const QRect r = view->CellRect(x, y).translated(view->viewport()->mapTo(win, QPoint(0, 0)));
+        return win->screen()
+            ->grabWindow(win->winId(), r.x(), r.y(), r.width(), r.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
     QPoint Centre(int x, int y) const { return view->CellRect(x, y).center(); }
     void Wheel(QPoint at, int turn, Qt::KeyboardModifiers mods) {
         QWheelEvent e(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, turn),
@@ -102,19 +112,21 @@ TEST_F(MapWindowTest, OpensByF2KeepsItsPlaceAndFollowsTheCaption) {
 
 TEST_F(MapWindowTest, ChangesShowInBothWindowsAtOnce) {
     const QImage grass = ShownCell(3, 3);
+    ASSERT_EQ(ScreenCell(3, 3), grass);
     // Painted in the main window: the map window shows it.
     QTest::mouseClick(form->Isk, Qt::LeftButton);
     QTest::mousePress(form->Im, Qt::LeftButton, {}, MainCentre(3, 3));
     QTest::mouseRelease(form->Im, Qt::LeftButton, {}, MainCentre(3, 3));
     const QImage rock = ShownCell(3, 3);
     EXPECT_NE(rock, grass);
+    EXPECT_EQ(ScreenCell(3, 3), rock);
     // Painted in the map window: the main window's map shows it.
     const QImage mainBefore =
         form->surface().copy(CellSize * 4 + 1, CellSize + 1, CellSize, CellSize);
     Stroke(Centre(5, 2), Centre(5, 2));
     EXPECT_EQ(MapGrid[5][2].kind, KindSk);
     EXPECT_NE(form->surface().copy(CellSize * 4 + 1, CellSize + 1, CellSize, CellSize), mainBefore);
-    EXPECT_EQ(ShownCell(5, 2), rock);
+    EXPECT_EQ(ScreenCell(5, 2), rock);
     // A new size in the main window: the map window's map follows.
     Size(12, 7);
     EXPECT_EQ(view->Columns(), 12);
@@ -122,7 +134,7 @@ TEST_F(MapWindowTest, ChangesShowInBothWindowsAtOnce) {
     // An undo shows in both.
     form->Zpet1->trigger();
     EXPECT_EQ(MapGrid[5][2].kind, KindNorm);
-    EXPECT_EQ(ShownCell(5, 2), grass);
+    EXPECT_EQ(ScreenCell(5, 2), grass);
 }
 
 TEST_F(MapWindowTest, ScrollsWhenTheMapIsLargerThanTheView) {
