@@ -61,22 +61,23 @@ ArmyPanel::ArmyPanel(std::function<void(CellPos)> shown,
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { use_->setEnabled(SelectedRow() >= 0); });
     connect(use_, &QPushButton::clicked, this, [this] { UseSelected(); });
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(150);
+    connect(&refresh_, &QTimer::timeout, this, [this] {
+        if (stale_ && isVisible()) {
+            Refresh();
+        }
+    });
 }
 
 void ArmyPanel::MapChanged(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
-    if (stale_) {
-        return; // already waiting
-    }
     stale_ = true;
-    if (isVisible()) {
-        // Once for all the changes of one pass of the event loop.
-        QTimer::singleShot(0, this, [this] {
-            if (stale_ && isVisible()) {
-                Refresh();
-            }
-        });
+    // At most a few times a second while a stroke goes on: a map full of
+    // armies takes a moment to list.
+    if (isVisible() && !refresh_.isActive()) {
+        refresh_.start();
     }
 }
 

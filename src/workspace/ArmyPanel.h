@@ -7,6 +7,7 @@
 #include "model/MapModel.h"
 
 #include <QDockWidget>
+#include <QTimer>
 #include <functional>
 
 class QLineEdit;
@@ -57,6 +58,7 @@ private:
     int columns_ = 0;
     int rows_ = 0;
     bool stale_ = true;
+    QTimer refresh_;
 };
 
 } // namespace kv
