@@ -45,7 +45,14 @@ ArmyPanel::ArmyPanel(std::function<void(CellPos)> shown,
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
     table_->horizontalHeader()->setStretchLastSection(true);
+    const int digit = table_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (const auto& [column, width] :
+         {std::pair{Species, 12}, {Count, 7}, {ColumnNo, 8}, {RowNo, 7}}) {
+        table_->setColumnWidth(column, width * digit);
+    }
+    body->setMinimumWidth(44 * digit); // the columns side by side
     use_ = new QPushButton(QString::fromUtf8("Použít"), body);
     use_->setObjectName(QStringLiteral("ArmadyPouzit"));
     use_->setEnabled(false);
