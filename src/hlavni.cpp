@@ -133,7 +133,9 @@ void TForm1::BuildMenu() {
     Znovu1 = undo_->Redo();
 
     // "Zobrazit": the map window beside this one, on the same map and history.
-    workspace_ = std::make_unique<Workspace>(this, MakeMapHost(), QList<QAction*>{Zpet1, Znovu1});
+    // Open and save by their keys there too.
+    workspace_ = std::make_unique<Workspace>(this, MakeMapHost(), QList<QAction*>{Zpet1, Znovu1},
+                                             QList<QAction*>{Otevt1, Uloit1});
 }
 
 MapHost TForm1::MakeMapHost() {

@@ -11,7 +11,8 @@
 
 namespace kv {
 
-MapWindow::MapWindow(MapHost& host, const QList<QAction*>& editActions)
+MapWindow::MapWindow(MapHost& host, const QList<QAction*>& editActions,
+                     const QList<QAction*>& keyActions)
     : host_(host), canvas_(colours_) {
     setObjectName(QStringLiteral("MapWindow"));
     // The editor ends with its main window, whether or not this one is open.
@@ -29,6 +30,7 @@ MapWindow::MapWindow(MapHost& host, const QList<QAction*>& editActions)
     addDockWidget(Qt::RightDockWidgetArea, armies_);
     armies_->hide();
     BuildMenus(editActions);
+    addActions(keyActions);
     resize(900, 700);
     view_->setFocus();
 }

@@ -22,8 +22,9 @@ class Overview;
 class MapWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // `editActions` are the main window's undo and redo items.
-    MapWindow(MapHost& host, const QList<QAction*>& editActions);
+    // `editActions` are the main window's undo and redo items; the keys of
+    // `keyActions` (open, save) act here too.
+    MapWindow(MapHost& host, const QList<QAction*>& editActions, const QList<QAction*>& keyActions);
     ~MapWindow() override;
 
     MapView* View() const { return view_; }

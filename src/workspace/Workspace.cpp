@@ -11,8 +11,10 @@
 
 namespace kv {
 
-Workspace::Workspace(QMainWindow* form, MapHost host, QList<QAction*> editActions)
-    : form_(form), host_(std::move(host)), editActions_(std::move(editActions)) {
+Workspace::Workspace(QMainWindow* form, MapHost host, QList<QAction*> editActions,
+                     QList<QAction*> keyActions)
+    : form_(form), host_(std::move(host)), editActions_(std::move(editActions)),
+      keyActions_(std::move(keyActions)) {
     auto* menu = form->menuBar()->addMenu(QStringLiteral("Zobrazit"));
     menu->setObjectName(QStringLiteral("Zobrazit1"));
     mapAction_ = MenuItem(form, menu, QStringLiteral("&Mapa"), "Mapa1", {Qt::Key_F2});
@@ -27,7 +29,7 @@ Workspace::~Workspace() {
 
 void Workspace::ShowMapWindow() {
     if (window_ == nullptr) {
-        window_ = std::make_unique<MapWindow>(host_, editActions_);
+        window_ = std::make_unique<MapWindow>(host_, editActions_, keyActions_);
         window_->setWindowIcon(form_->windowIcon());
         window_->UpdateTitle(form_->isWindowModified());
         window_->MapChanged();

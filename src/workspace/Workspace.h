@@ -21,8 +21,10 @@ class MapWindow;
 class Workspace : public QObject {
 public:
     // Adds "Zobrazit" to `form`'s menu bar. `editActions`: the form's undo
-    // and redo items, which the map window offers too.
-    Workspace(QMainWindow* form, MapHost host, QList<QAction*> editActions);
+    // and redo items, which the map window offers too; `keyActions`: items
+    // whose keys act there as well.
+    Workspace(QMainWindow* form, MapHost host, QList<QAction*> editActions,
+              QList<QAction*> keyActions);
     ~Workspace() override;
 
     QAction* MapAction() const { return mapAction_; }
@@ -42,6 +44,7 @@ private:
     QMainWindow* form_;
     MapHost host_;
     QList<QAction*> editActions_;
+    QList<QAction*> keyActions_;
     QAction* mapAction_ = nullptr;
     std::unique_ptr<MapWindow> window_;
 };
