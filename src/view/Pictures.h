@@ -14,5 +14,9 @@ const QImage& PictureImage(Picture p);
 const char* PicturePath(Picture p);
 // The window's icon: 32 x 32, 16 colours (":/pictures/icon.bmp", a 4-bit BMP).
 QImage IconImage();
+// A BMP in the forms the pictures are kept in (uncompressed, bottom-up, 24
+// bits as Format_RGB32 or 4 bits as Format_Indexed8): the image Qt's reader
+// gives; none for any other file.
+QImage DecodeOwnBmp(const QByteArray& bytes);
 
 } // namespace kv

@@ -266,3 +266,33 @@ TEST(Pictures, IconIs32By32In16Colours) {
     EXPECT_LE(colours.size(), 16u);
     EXPECT_GE(colours.size(), 8u);
 }
+
+// The pictures are decoded without Qt's image reader (which loads every image
+// plugin to ask about BMP); they must come out exactly as Qt reads them.
+TEST(Pictures, OwnDecoderGivesQtsImageOfEveryPicture) {
+    std::vector<QString> paths = {QStringLiteral(":/pictures/icon.bmp")};
+    for (const Picture p : {Picture::Inorm, Picture::Ibaz, Picture::Isk, Picture::Ized,
+                            Picture::InormA, Picture::IbazA, Picture::IskA, Picture::Ihmyz}) {
+        paths.push_back(QString::fromLatin1(PicturePath(p)));
+    }
+    for (const QString& path : paths) {
+        const QImage qt(path);
+        ASSERT_FALSE(qt.isNull()) << path.toStdString();
+        const QImage own = DecodeOwnBmp(ResourceBytes(path));
+        EXPECT_EQ(own.format(), qt.format()) << path.toStdString();
+        EXPECT_EQ(own, qt) << path.toStdString();
+    }
+    EXPECT_EQ(PictureImage(Picture::Ihmyz),
+              QImage(QString::fromLatin1(PicturePath(Picture::Ihmyz))));
+    // What is none of the pictures' forms is refused, not misread.
+    const QByteArray wall = ResourceBytes(QString::fromLatin1(PicturePath(Picture::Ized)));
+    auto with = [&](int at, char byte) {
+        QByteArray b = wall;
+        b[at] = byte;
+        return b;
+    };
+    for (const QByteArray& bad : {QByteArray(), wall.left(53), wall.left(wall.size() - 1),
+                                  with(0, 'X'), with(28, 8), with(30, 1), with(22, 0)}) {
+        EXPECT_TRUE(DecodeOwnBmp(bad).isNull()) << bad.size();
+    }
+}
