@@ -28,13 +28,26 @@ ARMIES = [  # cell, index in the species list, count
 ]
 
 
+def strokes(cells: list) -> list:
+    """The cells in runs of side-by-side neighbours: a move paints the whole
+    way from the cell before, so each run is a stroke of its own."""
+    runs = [[cells[0]]]
+    for a, b in zip(cells, cells[1:]):
+        if abs(a[0] - b[0]) + abs(a[1] - b[1]) == 1:
+            runs[-1].append(b)
+        else:
+            runs.append([b])
+    return runs
+
+
 def paint(ed: Editor):
     ed.replace_text("ComboX", str(MAP[0]))
     ed.replace_text("ComboY", str(MAP[1]))
     ed.wait_map_width(*MAP)
     for tool, cells in (("Ibaz", MUD), ("Isk", ROCK), ("Ized", WALL)):
         ed.pick_tool(tool)
-        ed.drag(cells)
+        for run in strokes(cells):
+            ed.drag(run)
     ed.pick_tool("Ihmyz")
     for cell, species, count in ARMIES:
         ed.replace_text("ComboHmyz", count)
