@@ -333,9 +333,9 @@ class MapWindow:
         while True:
             on = self.dump()
             self.key("g")
-            off = wait_until("G to hide the grid lines", lambda: self._changed(on))
+            off = wait_until("G to hide the grid lines", lambda: self.changed(on))
             self.key("g")
-            again = wait_until("G to show the grid lines", lambda: self._changed(off))
+            again = wait_until("G to show the grid lines", lambda: self.changed(off))
             if not _other(again, on):
                 break
             if time.monotonic() > end:
@@ -362,7 +362,7 @@ class MapWindow:
         visible = (across[0], min(down), across[-1] - across[0] + 1, max(down) - min(down) + 1)
         return Cells(steps.pop(), xs, ys, visible)
 
-    def _changed(self, before):
+    def changed(self, before):
         """The window's picture if it differs from `before`."""
         now = self.dump()
         return now if _other(now, before) else None
