@@ -327,7 +327,8 @@ class MapWindow:
         """Reads where the cells are from the grid lines: the picture with
         them, without them (G) and with them again must differ in the lines
         alone; a change of anything else meanwhile (a scroll or zoom still
-        being drawn) reads again. The view must hold the keyboard."""
+        being drawn) reads again. The view must hold the keyboard, and the
+        grid lines must show."""
         self.park()
         end = time.monotonic() + DEADLINE
         while True:
@@ -354,8 +355,11 @@ class MapWindow:
         steps = {b - a for a, b in zip(xs, xs[1:])} | {b - a for a, b in zip(ys, ys[1:])}
         if len(xs) < 2 or len(ys) < 2 or len(steps) != 1:
             raise Failure(f"no regular grid: lines at x {xs}, y {ys}")
-        if sum(on.pixel(xs[0], ys[0])) >= sum(off.pixel(xs[0], ys[0])):
-            raise Failure("the grid lines were off")
+        # Lines darken the map. A change read as G's may have been another
+        # one, so `on` may be the picture without them: either way the
+        # window ends with them, as it began.
+        lit = on if sum(on.pixel(xs[0], ys[0])) < sum(off.pixel(xs[0], ys[0])) else off
+        wait_until("the grid lines to show again", lambda: not _other(self.dump(), lit))
         # A row line runs across the whole map in view, a column line down it.
         across = lines[ys[0]]
         down = [y for y, row in lines.items() if xs[0] in row]
