@@ -1,11 +1,14 @@
 """The editor's window as a user sees it: where its controls are, and the
 steps a user takes with them. Places are in pixels of the area below the
-menu bar, as the window lays its controls out at start."""
+menu bar, as the window lays its controls out at start. Then the map window
+(F2): where it shows which cell, read from the screen."""
 
 import json
 import os
+import time
 
-from xsession import Failure, Program, XServer, wait_until
+import pixels
+from xsession import DEADLINE, Failure, Program, XServer, wait_until
 
 TITLE = "Kavrel Map Editor - "
 CLIENT_SIZE = (452, 293)  # below the menu bar
@@ -45,7 +48,8 @@ class Editor:
         self.x = server
         argv = [executable] + ([map_path] if map_path else [])
         self.program = Program(server, argv, workdir, "editor")
-        self.window = self.x.wait_window(TITLE + (map_path or "bez nazvu"))
+        self.name = map_path or "bez nazvu"  # as the caption names the map
+        self.window = self.x.wait_window(TITLE + self.name)
         g = self.x.geometry(self.window)
         self.left, self.top = g["X"], g["Y"]
         self.size = (g["WIDTH"], g["HEIGHT"])
@@ -191,3 +195,182 @@ class Editor:
         self.x.type(path)
         self.x.key("Return")
         return dialog
+
+
+# ---- the map window ("Zobrazit" → "Mapa", F2)
+
+MAP_TITLE = "Mapa - "
+
+
+class Cells:
+    """Where the map window shows the map's cells, as its grid lines tell:
+    the cell size, the lines (each a cell's last column or row of pixels),
+    and the part of the map in view (left, top, width, height), all in the
+    window's pixels. Which cell a square is needs an anchor: a corner of the
+    map the caller knows to be in view."""
+
+    def __init__(self, zoom: int, xs: list, ys: list, visible: tuple):
+        self.zoom, self.xs, self.ys, self.visible = zoom, xs, ys, visible
+        self.origin = None  # where the map's pixel 0, 0 lies
+
+    def square_at(self, x: int, y: int) -> tuple:
+        """The cell's square (left, top, width, height) holding pixel x, y."""
+        z = self.zoom
+        return (x - (x - self.xs[0] - 1) % z, y - (y - self.ys[0] - 1) % z, z, z)
+
+    def anchor_top_left(self):
+        """The map's top-left corner is in view: scrolled to the start, or
+        the map centred in a larger view."""
+        left, top = self.visible[:2]
+        if (self.xs[0], self.ys[0]) != (left + self.zoom - 1, top + self.zoom - 1):
+            raise Failure(f"the map's top-left corner is not in view: first grid lines at "
+                          f"{self.xs[0]},{self.ys[0]}, the map in view from {left},{top}")
+        self.origin = (left, top)
+
+    def anchor_bottom_right(self, columns: int, rows: int):
+        """The map's bottom-right corner is in view: its last grid lines end
+        the part in view."""
+        right = self.visible[0] + self.visible[2] - 1
+        bottom = self.visible[1] + self.visible[3] - 1
+        if (self.xs[-1], self.ys[-1]) != (right, bottom):
+            raise Failure(f"the map's bottom-right corner is not in view: last grid lines at "
+                          f"{self.xs[-1]},{self.ys[-1]}, the map in view up to {right},{bottom}")
+        self.origin = (right + 1 - columns * self.zoom, bottom + 1 - rows * self.zoom)
+
+    def cell_box(self, column: int, row: int) -> tuple:
+        if self.origin is None:
+            raise Failure("no anchor: which cell a square is is unknown")
+        return (self.origin[0] + (column - 1) * self.zoom, self.origin[1] + (row - 1) * self.zoom,
+                self.zoom, self.zoom)
+
+
+def centre(box: tuple) -> tuple:
+    return box[0] + box[2] // 2, box[1] + box[3] // 2
+
+
+class MapWindow:
+    """The map window, opened with F2 from the main window. Places are in
+    the window's own pixels (what `dump` shows): without a window manager
+    it has no frame."""
+
+    def __init__(self, ed: Editor):
+        self.x, self.ed = ed.x, ed
+        ed.x.focus(ed.window)
+        ed.x.key("F2")
+        self.window = self.x.wait_window(MAP_TITLE + ed.name)
+        self._read_geometry()
+
+    def _read_geometry(self):
+        g = self.x.geometry(self.window)
+        self.left, self.top, self.size = g["X"], g["Y"], (g["WIDTH"], g["HEIGHT"])
+
+    def place(self, left: int, top: int, width: int, height: int):
+        """Moves and sizes the window, as a user drags it."""
+        self.x.xdotool("windowmove", "--sync", self.window, left, top)
+        self.x.xdotool("windowsize", "--sync", self.window, width, height)
+
+        def placed():
+            self._read_geometry()
+            return (self.left, self.top, *self.size) == (left, top, width, height)
+        wait_until(f"the map window to lie at {left},{top}, {width}x{height}", placed)
+
+    def on_screen(self, x: int, y: int) -> tuple:
+        return self.left + x, self.top + y
+
+    def dump(self):
+        return self.x.dump(self.window)
+
+    def key(self, *keys: str):
+        """Keys to the map window, which gets the keyboard first."""
+        self.x.focus(self.window)
+        self.x.key(*keys)
+
+    def wheel(self, x: int, y: int, button: int, notches: int = 1, modifier: str = None):
+        """Turns the wheel over pixel x, y: button 4 up, 5 down, 6 left, 7
+        right (as X reports a wheel), with a modifier key held if given."""
+        args = ["mousemove", *self.on_screen(x, y)]
+        if modifier:
+            args += ["keydown", modifier]
+        args += ["click", "--repeat", notches, "--delay", 5, button]
+        if modifier:
+            args += ["keyup", modifier]
+        self.x.xdotool(*args)
+
+    def park(self):
+        """Moves the pointer to a corner of the screen outside both windows:
+        no cell of the map window shows as under the pointer, nor a tooltip."""
+        width, height = map(int, self.x.xdotool("getdisplaygeometry").split())
+        windows = [(self.left, self.top, *self.size), (self.ed.left, self.ed.top, *self.ed.size)]
+        for corner in ((0, height - 1), (width - 1, height - 1), (0, 0), (width - 1, 0)):
+            if not any(l <= corner[0] < l + w and t <= corner[1] < t + h for l, t, w, h in windows):
+                self.x.move(*corner)
+                return
+        raise Failure("no corner of the screen lies outside the windows")
+
+    def program_windows(self) -> set:
+        """The program's shown windows, menus and tooltips too."""
+        out = self.x.xdotool("search", "--onlyvisible", "--pid", self.ed.program.proc.pid)
+        return set(out.split())
+
+    def menu(self, menu_key: str, *item_keys: str):
+        """Opens a menu by its key (Alt and its access key), picks an item
+        with `item_keys`, and waits until the menu is gone. Only keys of the
+        keyboard map: xdotool sends another character by changing the map for
+        a moment, and a busy program reads the key after the change is undone."""
+        shown = self.program_windows()
+        self.key(menu_key)
+        wait_until("the menu to open", lambda: self.program_windows() > shown)
+        self.x.key(*item_keys)  # to the menu, which has the keyboard
+        wait_until("the menu to close", lambda: self.program_windows() == shown)
+
+    def cells(self) -> Cells:
+        """Reads where the cells are from the grid lines: the picture with
+        them, without them (G) and with them again must differ in the lines
+        alone; a change of anything else meanwhile (a scroll or zoom still
+        being drawn) reads again. The view must hold the keyboard, and the
+        grid lines must show."""
+        self.park()
+        end = time.monotonic() + DEADLINE
+        while True:
+            on = self.dump()
+            self.key("g")
+            off = wait_until("G to hide the grid lines", lambda: self.changed(on))
+            self.key("g")
+            again = wait_until("G to show the grid lines", lambda: self.changed(off))
+            if not _other(again, on):
+                break
+            if time.monotonic() > end:
+                raise Failure("the map window's picture kept changing")
+        lines = pixels.differences(on, off)
+        if not lines:
+            raise Failure("G changed nothing")
+        per_column = {}
+        for xs in lines.values():
+            for x in xs:
+                per_column[x] = per_column.get(x, 0) + 1
+        # A line's column (row) differs along the whole map in view; other
+        # columns only where a line crosses them, at most every fourth pixel.
+        xs = sorted(x for x, n in per_column.items() if 3 * n > max(per_column.values()))
+        ys = sorted(y for y, row in lines.items() if 3 * len(row) > max(map(len, lines.values())))
+        steps = {b - a for a, b in zip(xs, xs[1:])} | {b - a for a, b in zip(ys, ys[1:])}
+        if len(xs) < 2 or len(ys) < 2 or len(steps) != 1:
+            raise Failure(f"no regular grid: lines at x {xs}, y {ys}")
+        # Lines darken the map. A change read as G's may have been another
+        # one, so `on` may be the picture without them: either way the
+        # window ends with them, as it began.
+        lit = on if sum(on.pixel(xs[0], ys[0])) < sum(off.pixel(xs[0], ys[0])) else off
+        wait_until("the grid lines to show again", lambda: not _other(self.dump(), lit))
+        # A row line runs across the whole map in view, a column line down it.
+        across = lines[ys[0]]
+        down = [y for y, row in lines.items() if xs[0] in row]
+        visible = (across[0], min(down), across[-1] - across[0] + 1, max(down) - min(down) + 1)
+        return Cells(steps.pop(), xs, ys, visible)
+
+    def changed(self, before):
+        """The window's picture if it differs from `before`."""
+        now = self.dump()
+        return now if _other(now, before) else None
+
+
+def _other(a, b) -> bool:
+    return any(a.row(y) != b.row(y) for y in range(a.height))

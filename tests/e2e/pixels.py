@@ -14,6 +14,10 @@ class Image:
     def pixel(self, x: int, y: int) -> tuple:
         return self.rows[y][x]
 
+    def row(self, y: int) -> list:
+        """Row `y`'s pixels, comparable with another image's row."""
+        return self.rows[y]
+
     def crop(self, left: int, top: int, width: int, height: int) -> "Image":
         if left < 0 or top < 0 or left + width > self.width or top + height > self.height:
             raise ValueError(f"{width}x{height}+{left}+{top} lies outside {self.width}x{self.height}")
@@ -58,6 +62,11 @@ class XwdDump(Image):
         if len(data) < self._start + self._stride * self.height:
             raise ValueError("the dump is cut short")
         self._data = data
+
+    def row(self, y: int) -> bytes:
+        # The stored bytes: comparing two dumps' rows is then one comparison.
+        at = self._start + y * self._stride
+        return self._data[at:at + self.width * self._size]
 
     def pixel(self, x: int, y: int) -> tuple:
         if not (0 <= x < self.width and 0 <= y < self.height):
@@ -110,3 +119,18 @@ def read_png(data: bytes) -> Image:
         rows.append([tuple(line[i:i + 3]) for i in range(0, stride, bpp)])
         prev = line
     return Image(width, height, rows)
+
+
+def differences(a: Image, b: Image) -> dict:
+    """Where two images of one size (and, for dumps, one pixel format)
+    differ: for each row that differs, the columns where it does."""
+    if (a.width, a.height) != (b.width, b.height):
+        raise ValueError(f"{a.width}x{a.height} against {b.width}x{b.height}")
+    found = {}
+    for y in range(a.height):
+        ra, rb = a.row(y), b.row(y)
+        if ra != rb:
+            n = len(ra) // a.width  # bytes (or list items) a pixel
+            found[y] = [x for x in range(a.width)
+                        if ra[x * n:(x + 1) * n] != rb[x * n:(x + 1) * n]]
+    return found
