@@ -4,6 +4,7 @@
 #include "editor/Guarded.h"
 #include "platform/Cp1250.h"
 
+#include <QCursor>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -114,6 +115,7 @@ void MapView::SetZoom(int cs, QPoint pointer) {
     verticalScrollBar()->setValue(v);
     zooming_ = false;
     hover_.reset();
+    HoverUnderPointer();
     viewport()->update();
     emit ViewMoved();
 }
@@ -225,8 +227,15 @@ void MapView::resizeEvent(QResizeEvent* event) {
 void MapView::scrollContentsBy(int dx, int dy) {
     if (!zooming_) {
         viewport()->scroll(dx, dy);
+        HoverUnderPointer();
         emit ViewMoved();
     }
+}
+
+void MapView::HoverUnderPointer() {
+    // The map moved under a still pointer: the outline goes with the pointer.
+    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    SetHover(viewport()->underMouse() && !stroke_ ? CellAt(at) : std::nullopt);
 }
 
 void MapView::wheelEvent(QWheelEvent* event) {
@@ -256,13 +265,17 @@ void MapView::wheelEvent(QWheelEvent* event) {
 
 void MapView::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
+    // One thing at a time: no pan starts during a stroke, no stroke during a pan.
+    if (stroke_ || pan_) {
+        return;
+    }
     if (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && spaceHeld_)) {
         pan_ = at;
+        panButton_ = event->button();
         UpdateCursor();
         return;
     }
-    if (stroke_ || pan_ ||
-        (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)) {
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
         return;
     }
     const PointerPixel p = MapPixel(at);
@@ -299,9 +312,11 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void MapView::mouseReleaseEvent(QMouseEvent* event) {
-    if (pan_ && (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton)) {
-        pan_.reset();
-        UpdateCursor();
+    if (pan_) {
+        if (event->button() == panButton_) {
+            pan_.reset();
+            UpdateCursor();
+        }
         return;
     }
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {

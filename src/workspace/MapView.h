@@ -83,6 +83,7 @@ private:
     void ReadSize();
     PointerPixel MapPixel(QPoint viewPixel) const;
     void SetHover(std::optional<CellPos> cell);
+    void HoverUnderPointer();
     void UpdateCursor();
     template <class F> void Guard(F&& handler);
 
@@ -97,6 +98,7 @@ private:
     std::optional<PointerPixel> stroke_;
     // Panning: the viewport pixel it last moved from.
     std::optional<QPoint> pan_;
+    Qt::MouseButton panButton_ = Qt::NoButton;
     bool spaceHeld_ = false;
     std::optional<CellPos> hover_;
     CellPos flash_{0, 0};

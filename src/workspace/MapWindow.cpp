@@ -5,9 +5,11 @@
 #include "workspace/Overview.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QVBoxLayout>
 
 namespace kv {
 
@@ -19,7 +21,13 @@ MapWindow::MapWindow(MapHost& host, const QList<QAction*>& editActions,
     setAttribute(Qt::WA_QuitOnClose, false);
     view_ = new MapView(host_, canvas_, this);
     setCentralWidget(view_);
-    overview_ = new Overview(*view_, canvas_, view_);
+    overviewPanel_ = new QDockWidget(QString::fromUtf8("Přehled"), this);
+    overviewPanel_->setObjectName(QStringLiteral("PrehledPanel"));
+    auto* holder = new QWidget(overviewPanel_);
+    auto* centred = new QVBoxLayout(holder);
+    overview_ = new Overview(*view_, canvas_, holder);
+    centred->addWidget(overview_, 0, Qt::AlignHCenter | Qt::AlignBottom);
+    overviewPanel_->setWidget(holder);
     armies_ = new ArmyPanel(
         [this](CellPos cell) {
             view_->CentreOnCell(cell.x, cell.y);
@@ -27,7 +35,9 @@ MapWindow::MapWindow(MapHost& host, const QList<QAction*>& editActions,
         },
         [this](const QString& species, const QString& count) { host_.useArmy(species, count); },
         this);
+    // The list above, the overview in the window's corner below it.
     addDockWidget(Qt::RightDockWidgetArea, armies_);
+    addDockWidget(Qt::RightDockWidgetArea, overviewPanel_);
     armies_->hide();
     BuildMenus(editActions);
     addActions(keyActions);
@@ -63,10 +73,10 @@ void MapWindow::BuildMenus(const QList<QAction*>& editActions) {
     gridAction_->setCheckable(true);
     gridAction_->setChecked(view_->GridLines());
     connect(gridAction_, &QAction::toggled, view_, &MapView::SetGridLines);
-    overviewAction_ = item(QString::fromUtf8("P&řehled"), "Prehled1", {});
-    overviewAction_->setCheckable(true);
-    overviewAction_->setChecked(true);
-    connect(overviewAction_, &QAction::toggled, overview_, &QWidget::setVisible);
+    overviewAction_ = overviewPanel_->toggleViewAction();
+    overviewAction_->setText(QString::fromUtf8("P&řehled"));
+    overviewAction_->setObjectName(QStringLiteral("Prehled1"));
+    view->addAction(overviewAction_);
     armiesAction_ = armies_->toggleViewAction();
     armiesAction_->setText(QString::fromUtf8("&Armády"));
     armiesAction_->setObjectName(QStringLiteral("Armady1"));
@@ -105,11 +115,6 @@ bool MapWindow::event(QEvent* event) {
         view_->EndStroke();
     }
     return QMainWindow::event(event);
-}
-
-void MapWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    overview_->Place();
 }
 
 } // namespace kv

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAction;
+class QDockWidget;
 
 namespace kv {
 
@@ -41,7 +42,6 @@ public:
 
 protected:
     bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildMenus(const QList<QAction*>& editActions);
@@ -51,6 +51,7 @@ private:
     MapCanvas canvas_;
     MapView* view_ = nullptr;
     Overview* overview_ = nullptr;
+    QDockWidget* overviewPanel_ = nullptr;
     ArmyPanel* armies_ = nullptr;
     QAction* overviewAction_ = nullptr;
     QAction* armiesAction_ = nullptr;

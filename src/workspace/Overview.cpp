@@ -19,7 +19,6 @@ Overview::Overview(MapView& view, MapCanvas& canvas, QWidget* parent)
         if (view_.Columns() != columns_ || view_.Rows() != rows_) {
             Rebuild();
         }
-        Place();
         update();
     });
     Rebuild();
@@ -43,8 +42,7 @@ void Overview::Rebuild() {
         }
     }
     // A frame of one pixel around the picture.
-    resize(picture_.width() + 2, picture_.height() + 2);
-    Place();
+    setFixedSize(picture_.width() + 2, picture_.height() + 2);
     update();
 }
 
@@ -90,13 +88,6 @@ QRect Overview::Outline() const {
     const int right = ((seen.right() + 1) * scale_ + cs - 1) / cs;
     const int bottom = ((seen.bottom() + 1) * scale_ + cs - 1) / cs;
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
-void Overview::Place() {
-    if (QWidget* area = view_.viewport()) {
-        const QRect r = area->geometry();
-        move(r.right() - width() - 8 + 1, r.bottom() - height() - 8 + 1);
-    }
 }
 
 void Overview::paintEvent(QPaintEvent*) {

@@ -1,4 +1,5 @@
-// A small picture of the whole map in a corner of the map window: one to four
+// A small picture of the whole map, in a panel in the map window's corner
+// (beside the view, so that it covers none of the map's cells): one to four
 // pixels a cell, armies as dots, the part the view shows outlined; a click or
 // a drag there moves the view.
 #pragma once
@@ -32,8 +33,6 @@ public:
     void Rebuild();
     // One cell again: the same work whatever the map's size.
     void CellsChanged(const std::vector<CellPos>& cells);
-    // Keeps its corner of the view.
-    void Place();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,6 +8,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -31,6 +34,7 @@ void Workspace::ShowMapWindow() {
     if (window_ == nullptr) {
         window_ = std::make_unique<MapWindow>(host_, editActions_, keyActions_);
         window_->setWindowIcon(form_->windowIcon());
+        PlaceBesideForm();
         window_->UpdateTitle(form_->isWindowModified());
         window_->MapChanged();
         // The caption follows the main window's: its name and its marker.
@@ -41,6 +45,23 @@ void Workspace::ShowMapWindow() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+void Workspace::PlaceBesideForm() {
+    // First shown to the right of the main window, where the screen has room
+    // for it; beside the main window rather than over it.
+    const QScreen* screen = form_->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QRect main = form_->frameGeometry();
+    const int left = main.right() + 8;
+    const int width = std::min(window_->width(), room.right() - left);
+    if (width >= 400) {
+        window_->resize(width, std::min(window_->height(), room.bottom() - main.top() - 40));
+        window_->move(left, main.top());
+    }
 }
 
 void Workspace::CellsChanged(const std::vector<CellPos>& cells) {

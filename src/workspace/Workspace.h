@@ -41,6 +41,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void PlaceBesideForm();
+
     QMainWindow* form_;
     MapHost host_;
     QList<QAction*> editActions_;

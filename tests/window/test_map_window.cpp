@@ -233,6 +233,18 @@ TEST_F(MapWindowTest, PanningWithTheMiddleButtonPaintsNothing) {
     QTest::keyRelease(view, Qt::Key_Space);
     EXPECT_EQ(view->horizontalScrollBar()->value(), 310);
     EXPECT_FALSE(form->Zpet1->isEnabled());
+    // The middle button during a stroke starts no pan, and the left button's
+    // release ends the stroke: a move after it paints nothing.
+    QTest::mouseClick(form->Ized, Qt::LeftButton);
+    const QPoint from = Centre(20, 20);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mousePress(view->viewport(), Qt::MiddleButton, {}, from);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseRelease(view->viewport(), Qt::MiddleButton, {}, from);
+    Move(view->viewport(), Centre(25, 20));
+    EXPECT_EQ(MapGrid[20][20].kind, KindZed);
+    EXPECT_EQ(MapGrid[21][20].kind, KindNorm);
+    EXPECT_TRUE(form->isWindowModified()); // the stroke ended
 }
 
 TEST_F(MapWindowTest, ArmiesShowTheirSpeciesColourAndFromSixteenPixelsTheirCount) {
