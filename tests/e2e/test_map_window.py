@@ -79,9 +79,8 @@ def scenario(x: XServer, ed: Editor, workdir: str, source: str, original: bytes)
     check(all(a == around[0] for a in around) and wall != around[0],
           f"the square {under} under the pointer is not the wall among grass")
 
-    # The overview lies over the view's bottom-right corner, where the map's
-    # last cell shows when scrolled to the end: "Zobrazit" → "Přehled" hides it.
-    # The menu opens on its first item; "Přehled" is the sixth.
+    # "Zobrazit" → "Přehled" hides the overview's panel, and the view takes
+    # its room. The menu opens on its first item; "Přehled" is the sixth.
     mw.menu("alt+z", *["Down"] * 5, "Return")
 
     # The wheel scrolls down, and right (buttons 7), to the end: the map's
