@@ -25,6 +25,8 @@ MapWindow::MapWindow(MapHost& host, const QList<QAction*>& editActions,
     overviewPanel_->setObjectName(QStringLiteral("PrehledPanel"));
     auto* holder = new QWidget(overviewPanel_);
     auto* centred = new QVBoxLayout(holder);
+    // As large as the picture: the rest of the corner is the list's.
+    centred->setSizeConstraint(QLayout::SetFixedSize);
     overview_ = new Overview(*view_, canvas_, holder);
     centred->addWidget(overview_, 0, Qt::AlignHCenter | Qt::AlignBottom);
     overviewPanel_->setWidget(holder);
