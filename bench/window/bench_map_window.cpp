@@ -13,7 +13,7 @@
 //   the main window's painting and history, both windows' repaint), on a
 //   10 x 10 and a 100 x 100 map alternately; "ratio" (100 x 100 over 10 x 10)
 //   stays near 1, since a move redraws its cells, never the map.
-// - BM_OverviewCellChange: the overview after one cell changed (the cell
+// - BM_MapOverviewCellChange: the overview after one cell changed (the cell
 //   redrawn, its repaint) on a 10 x 10 and a 100 x 100 map; "ratio" stays
 //   near 1; "rebuild_x_cell" puts a full rebuild of the 100 x 100 overview
 //   (and its repaint) against one cell of it.
@@ -278,7 +278,7 @@ double OverviewCells(Editor& editor, int side) {
     return Seconds(Clock::now() - t0);
 }
 
-void BM_OverviewCellChange(benchmark::State& state) {
+void BM_MapOverviewCellChange(benchmark::State& state) {
     Editor editor;
     if (!editor.FitViewport(kv::ActualZoom, WholeMapView, WholeMapView)) {
         state.SkipWithError("the map window cannot show the whole 100 x 100 map");
@@ -315,6 +315,6 @@ void BM_OverviewCellChange(benchmark::State& state) {
     state.counters["rebuild_100_us"] = rebuild / rebuilds * 1e6;
     state.counters["rebuild_x_cell"] = (rebuild / rebuilds) / (large / n);
 }
-BENCHMARK(BM_OverviewCellChange)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapOverviewCellChange)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
