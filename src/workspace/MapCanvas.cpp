@@ -12,6 +12,50 @@ namespace kv {
 
 namespace {
 
+// From this cell size up grid lines show.
+constexpr int GridFrom = 4;
+// At most this many bytes of composed army cells are kept between drawings.
+constexpr std::size_t MaxArmyCellBytes = std::size_t{16} << 20;
+
+QColor GridColour() {
+    return {0, 0, 0, 70};
+}
+
+// Copies `n` pixels. A cell's row is short and a view holds many: those are
+// copied inline, 16 bytes a step, which saves a call per cell and row.
+inline void CopyPixels(QRgb* to, const QRgb* from, int n) {
+    if (n > 64) {
+        std::memcpy(to, from, static_cast<std::size_t>(n) * sizeof(QRgb));
+        return;
+    }
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::memcpy(to + i, from + i, 4 * sizeof(QRgb));
+    }
+    for (; i < n; ++i) {
+        to[i] = from[i];
+    }
+}
+
+// An image of cs x cs pixels as one row-contiguous block, and back.
+void KeepPixels(const QImage& image, int cs, std::vector<QRgb>& pixels) {
+    pixels.resize(static_cast<std::size_t>(cs) * static_cast<std::size_t>(cs));
+    for (int y = 0; y < cs; ++y) {
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cs),
+                    image.constScanLine(y), static_cast<std::size_t>(cs) * sizeof(QRgb));
+    }
+}
+
+QImage ImageOf(const std::vector<QRgb>& pixels, int cs) {
+    QImage image(cs, cs, QImage::Format_RGB32);
+    for (int y = 0; y < cs; ++y) {
+        std::memcpy(image.scanLine(y),
+                    pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cs),
+                    static_cast<std::size_t>(cs) * sizeof(QRgb));
+    }
+    return image;
+}
+
 int TileIndex(std::uint8_t kind) {
     return kind >= KindNorm && kind <= KindZed ? kind - 1 : 4;
 }
@@ -46,28 +90,99 @@ void MapCanvas::Prepare(int cs) {
     cs_ = cs;
     marks_.clear();
     counts_.clear();
+    ForgetArmyCells();
     const Qt::TransformationMode mode =
         cs >= 20 ? Qt::FastTransformation : Qt::SmoothTransformation;
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
-        const QImage scaled = base_[i]
-                                  .scaled(cs, cs, Qt::IgnoreAspectRatio, mode)
-                                  .convertToFormat(QImage::Format_RGB32);
-        auto& tile = tiles_[i];
-        tile.resize(static_cast<std::size_t>(cs) * static_cast<std::size_t>(cs));
-        for (int y = 0; y < cs; ++y) {
-            std::memcpy(tile.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cs),
-                        scaled.constScanLine(y), static_cast<std::size_t>(cs) * sizeof(QRgb));
+        QImage scaled = base_[i]
+                            .scaled(cs, cs, Qt::IgnoreAspectRatio, mode)
+                            .convertToFormat(QImage::Format_RGB32);
+        KeepPixels(scaled, cs, tiles_[i]);
+        if (cs >= GridFrom) {
+            // The grid's lines over the map are each cell's right edge, then
+            // its bottom edge, blended as a line across the map would be.
+            QPainter p(&scaled);
+            p.setPen(GridColour());
+            p.drawLine(cs - 1, 0, cs - 1, cs - 1);
+            p.drawLine(0, cs - 1, cs - 1, cs - 1);
+            p.end();
         }
+        KeepPixels(scaled, cs, gridTiles_[i]);
     }
+}
+
+std::size_t MapCanvas::LookHash::operator()(const Look& look) const {
+    std::size_t h =
+        std::hash<std::string_view>()(std::string_view(look.name.data(), look.nameLength));
+    h ^= (static_cast<std::size_t>(look.count) << 9) ^ (static_cast<std::size_t>(look.tile) << 1) ^
+         static_cast<std::size_t>(look.grid);
+    return h;
+}
+
+QPoint MapCanvas::LabelPlace(const QImage& label) const {
+    return {(cs_ - label.width()) / 2, cs_ - label.height() - 1};
+}
+
+void MapCanvas::ForgetArmyCells() {
+    armyCells_.clear();
+    armyCellBytes_ = 0;
+    memo_.assign(static_cast<std::size_t>(GridExtent) * GridExtent, Memo{});
+}
+
+const QRgb* MapCanvas::ArmyCell(const MapCell& cell, int ci, int ri, int tile, bool grid,
+                                QPoint at) {
+    Look look;
+    const std::string_view name = cell.unitName.view();
+    std::copy(name.begin(), name.end(), look.name.begin());
+    look.nameLength = static_cast<std::uint8_t>(name.size());
+    look.tile = static_cast<std::uint8_t>(tile);
+    look.grid = grid;
+    look.count = cs_ >= CountFrom ? cell.unitCount : 0;
+    Memo& memo = memo_[static_cast<std::size_t>(ri) * GridExtent + static_cast<std::size_t>(ci)];
+    if (memo.composed == nullptr || !(memo.look == look)) {
+        auto it = armyCells_.find(look);
+        if (it == armyCells_.end()) {
+            QImage composed =
+                ImageOf((grid ? gridTiles_ : tiles_)[static_cast<std::size_t>(tile)], cs_);
+            Composed result;
+            QPainter p(&composed);
+            p.drawImage(0, 0, Mark(cell));
+            if (cs_ >= CountFrom) {
+                const QImage& label = CountLabel(cell.unitCount);
+                const QPoint place = LabelPlace(label);
+                if (place.y() >= 0) {
+                    p.drawImage(place, label);
+                } else {
+                    result.overhang = true;
+                }
+            }
+            p.end();
+            KeepPixels(composed, cs_, result.pixels);
+            armyCellBytes_ += result.pixels.size() * sizeof(QRgb);
+            it = armyCells_.emplace(look, std::move(result)).first;
+        }
+        memo = {look, &it->second};
+    }
+    if (memo.composed->overhang) {
+        overhangs_.push_back({at, cell.unitCount});
+    }
+    return memo.composed->pixels.data();
 }
 
 void MapCanvas::Draw(QImage& out, QPoint origin, int cs, const Grid& grid, int columns, int rows,
                      bool gridLines) {
     Prepare(cs);
+    if (armyCellBytes_ > MaxArmyCellBytes) {
+        // Keeps what a scroll across a large map composes within bounds.
+        ForgetArmyCells();
+    }
     columns = std::clamp(columns, 0, GridMax);
     rows = std::clamp(rows, 0, GridMax);
     const int w = out.width();
     const int h = out.height();
+    if (background_.size() < static_cast<std::size_t>(w)) {
+        background_.assign(static_cast<std::size_t>(w), Background);
+    }
     const int mapW = columns * cs;
     const int mapH = rows * cs;
     // The part of `out` the map covers.
@@ -77,13 +192,17 @@ void MapCanvas::Draw(QImage& out, QPoint origin, int cs, const Grid& grid, int c
     const int y1 = std::clamp(mapH - origin.y(), 0, h);
     const int c0 = x0 < x1 ? (origin.x() + x0) / cs : 0;
     const int c1 = x0 < x1 ? (origin.x() + x1 - 1) / cs + 1 : 0;
-    const int r0 = y0 < y1 ? (origin.y() + y0) / cs : 0;
-    const int r1 = y0 < y1 ? (origin.y() + y1 - 1) / cs + 1 : 0;
+    const bool lines = gridLines && cs >= GridFrom;
+    const auto& terrain = lines ? gridTiles_ : tiles_;
+    const auto fill = [this](QRgb* to, int n) {
+        std::memcpy(to, background_.data(), static_cast<std::size_t>(n) * sizeof(QRgb));
+    };
+    overhangs_.clear();
     int rowOfTiles = -1;
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         if (y < y0 || y >= y1 || x0 >= x1) {
-            std::fill(line, line + w, Background);
+            fill(line, w);
             continue;
         }
         const int my = origin.y() + y;
@@ -93,69 +212,31 @@ void MapCanvas::Draw(QImage& out, QPoint origin, int cs, const Grid& grid, int c
             rowOfTiles = ri;
             rowTiles_.clear();
             for (int ci = c0; ci < c1; ++ci) {
+                const MapCell& cell = grid[ci + 1][ri + 1];
+                const int tile = TileIndex(cell.kind);
                 rowTiles_.push_back(
-                    tiles_[static_cast<std::size_t>(TileIndex(grid[ci + 1][ri + 1].kind))].data());
+                    HasArmy(cell) ? ArmyCell(cell, ci, ri, tile, lines,
+                                             QPoint(ci * cs - origin.x(), ri * cs - origin.y()))
+                                  : terrain[static_cast<std::size_t>(tile)].data());
             }
         }
-        std::fill(line, line + x0, Background);
-        std::fill(line + x1, line + w, Background);
+        fill(line, x0);
+        fill(line + x1, w - x1);
         const std::size_t rowStart = static_cast<std::size_t>(oy) * static_cast<std::size_t>(cs);
         int x = x0;
         int off = (origin.x() + x0) % cs;
         for (const QRgb* tile : rowTiles_) {
             const int n = std::min(cs - off, x1 - x);
-            std::memcpy(line + x, tile + rowStart + off,
-                        static_cast<std::size_t>(n) * sizeof(QRgb));
+            CopyPixels(line + x, tile + rowStart + off, n);
             x += n;
             off = 0;
         }
     }
-    if (x0 < x1 && y0 < y1) {
-        if (gridLines && cs >= 4) {
-            DrawGridLines(out, origin, columns, rows);
-        }
-        DrawArmies(out, origin, grid, c0, c1, r0, r1);
-    }
-}
-
-void MapCanvas::DrawGridLines(QImage& out, QPoint origin, int columns, int rows) {
-    QPainter p(&out);
-    p.setPen(QColor(0, 0, 0, 70));
-    const int mapW = columns * cs_;
-    const int mapH = rows * cs_;
-    const int first = std::max(1, origin.x() / cs_);
-    const int last = std::min(columns, (origin.x() + out.width()) / cs_ + 1);
-    for (int c = first; c <= last; ++c) {
-        const int x = c * cs_ - 1 - origin.x();
-        p.drawLine(x, -origin.y(), x, mapH - 1 - origin.y());
-    }
-    const int firstRow = std::max(1, origin.y() / cs_);
-    const int lastRow = std::min(rows, (origin.y() + out.height()) / cs_ + 1);
-    for (int r = firstRow; r <= lastRow; ++r) {
-        const int y = r * cs_ - 1 - origin.y();
-        p.drawLine(-origin.x(), y, mapW - 1 - origin.x(), y);
-    }
-}
-
-void MapCanvas::DrawArmies(QImage& out, QPoint origin, const Grid& grid, int c0, int c1, int r0,
-                           int r1) {
-    QPainter p;
-    for (int ri = r0; ri < r1; ++ri) {
-        for (int ci = c0; ci < c1; ++ci) {
-            const MapCell& cell = grid[ci + 1][ri + 1];
-            if (!HasArmy(cell)) {
-                continue;
-            }
-            if (!p.isActive()) {
-                p.begin(&out);
-            }
-            const QPoint at(ci * cs_ - origin.x(), ri * cs_ - origin.y());
-            p.drawImage(at, Mark(cell));
-            if (cs_ >= CountFrom) {
-                const QImage& label = CountLabel(cell.unitCount);
-                p.drawImage(at + QPoint((cs_ - label.width()) / 2, cs_ - label.height() - 1),
-                            label);
-            }
+    if (!overhangs_.empty()) {
+        QPainter p(&out);
+        for (const Overhang& o : overhangs_) {
+            const QImage& label = CountLabel(o.count);
+            p.drawImage(o.at + LabelPlace(label), label);
         }
     }
 }
