@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -192,10 +193,60 @@ void MapView::MapChanged() {
     viewport()->update();
 }
 
+namespace {
+
+// The window's own image when the painter draws straight into it (Qt's raster
+// engine, one device pixel a pixel, 32 bits, moved but not scaled), and where
+// the widget lies in it: the view is drawn there, with no copy of it through a
+// buffer. Nothing otherwise.
+QImage* WindowImage(QPainter& p, QPoint& offset) {
+    QPaintEngine* engine = p.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster) {
+        return nullptr;
+    }
+    QPaintDevice* device = engine->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image) {
+        return nullptr;
+    }
+    auto* image = static_cast<QImage*>(device);
+    const QTransform t = p.deviceTransform();
+    const bool opaque32 = image->format() == QImage::Format_RGB32 ||
+                          image->format() == QImage::Format_ARGB32_Premultiplied ||
+                          image->format() == QImage::Format_ARGB32;
+    if (t.type() > QTransform::TxTranslate || image->devicePixelRatio() != 1.0 || !opaque32) {
+        return nullptr;
+    }
+    offset = QPoint(qRound(t.dx()), qRound(t.dy()));
+    return image;
+}
+
+} // namespace
+
 void MapView::paintEvent(QPaintEvent* event) {
     QPainter p(viewport());
     const QPoint origin = MapOrigin();
-    for (const QRect& r : event->region()) {
+    QPoint offset;
+    if (QImage* window = WindowImage(p, offset)) {
+        for (const QRect& r : event->region()) {
+            const QRect d = r.translated(offset) & window->rect();
+            if (d.isEmpty()) {
+                continue;
+            }
+            // Every pixel drawn is opaque: the same in any of the 32-bit forms.
+            QImage part(window->bits() + static_cast<qsizetype>(d.y()) * window->bytesPerLine() +
+                            static_cast<qsizetype>(d.x()) * 4,
+                        d.width(), d.height(), window->bytesPerLine(), QImage::Format_RGB32);
+            canvas_.Draw(part, d.topLeft() - offset - origin, zoom_, MapGrid, columns_, rows_,
+                         gridLines_);
+        }
+    } else {
+        DrawThroughBuffer(p, event->region(), origin);
+    }
+    DrawMarks(p);
+}
+
+void MapView::DrawThroughBuffer(QPainter& p, const QRegion& region, QPoint origin) {
+    for (const QRect& r : region) {
         if (buffer_.width() < r.width() || buffer_.height() < r.height()) {
             buffer_ = QImage(std::max(buffer_.width(), r.width()),
                              std::max(buffer_.height(), r.height()), QImage::Format_RGB32);
@@ -206,6 +257,9 @@ void MapView::paintEvent(QPaintEvent* event) {
         canvas_.Draw(part, r.topLeft() - origin, zoom_, MapGrid, columns_, rows_, gridLines_);
         p.drawImage(r.topLeft(), part);
     }
+}
+
+void MapView::DrawMarks(QPainter& p) {
     if (hover_ && !stroke_) {
         p.setPen(QPen(QColor(255, 255, 255, 200), 1));
         p.setBrush(Qt::NoBrush);

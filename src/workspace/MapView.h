@@ -82,6 +82,9 @@ private:
     void UpdateScrollBars();
     void ReadSize();
     PointerPixel MapPixel(QPoint viewPixel) const;
+    void DrawThroughBuffer(QPainter& p, const QRegion& region, QPoint origin);
+    // The pointer's outline and a flashing cell, over the map.
+    void DrawMarks(QPainter& p);
     void SetHover(std::optional<CellPos> cell);
     void HoverUnderPointer();
     void UpdateCursor();
