@@ -2,17 +2,26 @@
 
 #include "model/Errors.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <thread>
+#include <new>
+#include <sys/mman.h>
 #include <vector>
 
 namespace kvmap {
 
 namespace {
+
+// libdeflate's level 4: on a drawn map's palette rows (no filter) about as fast
+// as level 1 and a fifth smaller; higher levels cost twice the time for a
+// tenth less.
+constexpr int Level = 4;
 
 void PutBigEndian(std::string& out, std::uint32_t v) {
     const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
@@ -20,50 +29,62 @@ void PutBigEndian(std::string& out, std::uint32_t v) {
     out.append(bytes, 4);
 }
 
-void PutChunk(std::string& out, const char (&type)[5], const std::string& data) {
-    PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
+void PutChunk(std::string& out, const char (&type)[5], const char* data, std::size_t size) {
+    PutBigEndian(out, static_cast<std::uint32_t>(size));
     const std::size_t start = out.size();
     out.append(type, 4);
-    out.append(data);
-    const auto* crcFrom = reinterpret_cast<const Bytef*>(out.data() + start);
-    PutBigEndian(out, static_cast<std::uint32_t>(
-                          crc32_z(crc32(0, nullptr, 0), crcFrom, out.size() - start)));
+    out.append(data, size);
+    PutBigEndian(out, libdeflate_crc32(0, out.data() + start, out.size() - start));
 }
 
-// Rows [first, last) as one piece of a raw deflate stream: the last strip
-// finishes the stream, the others end on a byte boundary with a sync flush so
-// that the pieces can simply be joined.
-struct Strip {
-    int first = 0;
-    int last = 0;
-    bool final = false;
-    std::unique_ptr<Bytef[]> deflated; // left uninitialized: only what zlib writes is touched
-    std::size_t deflatedBytes = 0;
-    uLong adler = 0;
-    std::size_t rawBytes = 0;
-    bool ok = false;
+// The image's colours (RGB, alpha dropped) as palette indices, each row led by
+// filter byte 0 ("none": a palette index is no quantity to subtract), and the
+// palette; false when the image has more than 256 colours. An exact small hash
+// of colour to index: a drawn map repeats a few dozen colours, so nearly every
+// pixel is one probe that hits.
+class Indexer {
+public:
+    bool Index(const QImage& image, unsigned char* out, std::vector<QRgb>& palette) {
+        const auto width = static_cast<std::size_t>(image.width());
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            *out++ = 0;
+            for (std::size_t x = 0; x < width; ++x) {
+                const QRgb colour = line[x] | 0xFF000000u; // never an empty slot's 0
+                std::size_t slot = Slot(colour);
+                while (keys_[slot] != colour) {
+                    if (keys_[slot] == 0) {
+                        if (palette.size() == 256) {
+                            return false;
+                        }
+                        keys_[slot] = colour;
+                        values_[slot] = static_cast<unsigned char>(palette.size());
+                        palette.push_back(colour);
+                        break;
+                    }
+                    slot = (slot + 1) & (Slots - 1);
+                }
+                *out++ = values_[slot];
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t Slots = 4096; // at most 257 colours go in: short probes
+    static std::size_t Slot(QRgb colour) { return (colour * 0x9E3779B1u) >> 20; }
+    std::array<QRgb, Slots> keys_{};
+    std::array<unsigned char, Slots> values_{};
 };
 
-void DeflateStrip(const QImage& image, Strip& strip) {
+// The image's rows as 8-bit RGB, each led by filter byte 2 ("up", which turns
+// the rows a scaled picture repeats into zeros; none for the first row).
+void TrueColourRows(const QImage& image, unsigned char* out) {
     const auto width = static_cast<std::size_t>(image.width());
-    const std::size_t rowBytes = 1 + 3 * width;
-    strip.rawBytes = rowBytes * static_cast<std::size_t>(strip.last - strip.first);
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return;
-    }
-    const std::size_t bound = deflateBound(&z, static_cast<uLong>(strip.rawBytes)) + 64;
-    strip.deflated.reset(new Bytef[bound]);
-    z.next_out = strip.deflated.get();
-    z.avail_out = static_cast<uInt>(bound);
-    strip.adler = adler32(0, nullptr, 0);
-    std::vector<unsigned char> row(rowBytes);
-    bool ok = true;
-    for (int y = strip.first; y < strip.last && ok; ++y) {
+    for (int y = 0; y < image.height(); ++y) {
         const auto* cur = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        unsigned char* out = row.data();
         if (y == 0) {
-            *out++ = 0; // none: there is no row above
+            *out++ = 0;
             for (std::size_t x = 0; x < width; ++x) {
                 *out++ = static_cast<unsigned char>(qRed(cur[x]));
                 *out++ = static_cast<unsigned char>(qGreen(cur[x]));
@@ -71,71 +92,115 @@ void DeflateStrip(const QImage& image, Strip& strip) {
             }
         } else {
             const auto* up = reinterpret_cast<const QRgb*>(image.constScanLine(y - 1));
-            *out++ = 2; // up
+            *out++ = 2;
             for (std::size_t x = 0; x < width; ++x) {
                 *out++ = static_cast<unsigned char>(qRed(cur[x]) - qRed(up[x]));
                 *out++ = static_cast<unsigned char>(qGreen(cur[x]) - qGreen(up[x]));
                 *out++ = static_cast<unsigned char>(qBlue(cur[x]) - qBlue(up[x]));
             }
         }
-        strip.adler = adler32_z(strip.adler, row.data(), rowBytes);
-        z.next_in = row.data();
-        z.avail_in = static_cast<uInt>(rowBytes);
-        const bool lastRow = y + 1 == strip.last;
-        const int flush = !lastRow ? Z_NO_FLUSH : strip.final ? Z_FINISH : Z_SYNC_FLUSH;
-        const int status = deflate(&z, flush);
-        ok = (flush == Z_FINISH ? status == Z_STREAM_END : status == Z_OK) && z.avail_in == 0;
     }
-    strip.deflatedBytes = z.total_out;
-    deflateEnd(&z);
-    strip.ok = ok;
 }
+
+// A buffer of `bytes` left uninitialized, in huge pages where the system
+// offers them: one filled page by page costs a page fault every 4 KiB, more
+// than the compression of what it holds.
+struct FreeBlock {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+using Block = std::unique_ptr<unsigned char[], FreeBlock>;
+
+Block Allocate(std::size_t bytes) {
+    constexpr std::size_t Huge = std::size_t{2} << 20;
+    const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + Huge - 1) / Huge * Huge;
+    void* block = std::aligned_alloc(Huge, rounded);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    madvise(block, rounded, MADV_HUGEPAGE); // only a hint: without it, small pages
+    return Block(static_cast<unsigned char*>(block));
+}
+
+// The rows of an 8-bit palette image as they are, and its table; false when
+// a pixel names no entry of the table.
+bool CopyIndices(const QImage& image, unsigned char* out, std::vector<QRgb>& palette) {
+    const auto width = static_cast<std::size_t>(image.width());
+    uchar highest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        *out++ = 0;
+        for (std::size_t x = 0; x < width; ++x) {
+            highest = std::max(highest, line[x]);
+            out[x] = line[x];
+        }
+        out += width;
+    }
+    const QList<QRgb> table = image.colorTable();
+    palette.assign(table.begin(), table.end());
+    return highest < table.size();
+}
+
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
 
 } // namespace
 
 std::string EncodePng(const QImage& source) {
-    const QImage image = source.format() == QImage::Format_RGB32
-                             ? source
-                             : source.convertToFormat(QImage::Format_RGB32);
-    const int height = image.height();
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    const int strips = height >= 256 ? static_cast<int>(threads) : 1;
-
-    std::vector<Strip> parts(static_cast<std::size_t>(strips));
-    for (int i = 0; i < strips; ++i) {
-        parts[i].first = height * i / strips;
-        parts[i].last = height * (i + 1) / strips;
-        parts[i].final = i + 1 == strips;
-    }
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        workers.emplace_back(DeflateStrip, std::cref(image), std::ref(parts[i]));
-    }
-    DeflateStrip(image, parts[0]);
-    for (auto& w : workers) {
-        w.join();
-    }
-
-    std::string idat = "\x78\x01"; // zlib header: deflate, 32K window, fastest
-    uLong adler = adler32(0, nullptr, 0);
-    for (const auto& part : parts) {
-        if (!part.ok) {
-            throw kv::UserError("PNG compression failed");
+    // Room for true colour, left uninitialized: only the bytes written are
+    // touched, a third of it for a palette.
+    const auto width = static_cast<std::size_t>(source.width());
+    const auto height = static_cast<std::size_t>(source.height());
+    const Block rows = Allocate(height * (1 + 3 * width));
+    std::vector<QRgb> palette;
+    bool indexed =
+        source.format() == QImage::Format_Indexed8 && CopyIndices(source, rows.get(), palette);
+    if (!indexed) {
+        palette.clear();
+        const QImage image = source.format() == QImage::Format_RGB32
+                                 ? source
+                                 : source.convertToFormat(QImage::Format_RGB32);
+        indexed = std::make_unique<Indexer>()->Index(image, rows.get(), palette);
+        if (!indexed) {
+            TrueColourRows(image, rows.get());
         }
-        idat.append(reinterpret_cast<const char*>(part.deflated.get()), part.deflatedBytes);
-        adler = adler32_combine(adler, part.adler, static_cast<z_off_t>(part.rawBytes));
     }
-    PutBigEndian(idat, static_cast<std::uint32_t>(adler));
+    const std::size_t rowBytes = height * (1 + (indexed ? 1 : 3) * width);
+
+    const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(
+        libdeflate_alloc_compressor(Level));
+    if (!compressor) {
+        throw kv::UserError("PNG compression failed: out of memory");
+    }
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rowBytes);
+    const Block idat = Allocate(bound);
+    const std::size_t compressed =
+        libdeflate_zlib_compress(compressor.get(), rows.get(), rowBytes, idat.get(), bound);
+    if (compressed == 0) {
+        throw kv::UserError("PNG compression failed");
+    }
 
     std::string header;
-    PutBigEndian(header, static_cast<std::uint32_t>(image.width()));
+    PutBigEndian(header, static_cast<std::uint32_t>(width));
     PutBigEndian(header, static_cast<std::uint32_t>(height));
-    header += std::string("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, no interlace
+    // 8 bits, palette (3) or RGB (2); deflate, filters of method 0, no interlace.
+    header +=
+        indexed ? std::string("\x08\x03\x00\x00\x00", 5) : std::string("\x08\x02\x00\x00\x00", 5);
 
     std::string png = "\x89PNG\r\n\x1a\n";
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", idat);
-    PutChunk(png, "IEND", {});
+    png.reserve(compressed + 3 * palette.size() + 64);
+    PutChunk(png, "IHDR", header.data(), header.size());
+    if (indexed) {
+        std::string plte;
+        for (const QRgb c : palette) {
+            plte += static_cast<char>(qRed(c));
+            plte += static_cast<char>(qGreen(c));
+            plte += static_cast<char>(qBlue(c));
+        }
+        PutChunk(png, "PLTE", plte.data(), plte.size());
+    }
+    PutChunk(png, "IDAT", reinterpret_cast<const char*>(idat.get()), compressed);
+    PutChunk(png, "IEND", "", 0);
     return png;
 }
 

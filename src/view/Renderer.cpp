@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <sys/mman.h>
+#include <unordered_map>
 #include <vector>
 
 namespace kv {
@@ -131,6 +132,64 @@ QRect CellSource(std::uint16_t cs) {
     return cs <= 1 ? QRect() : QRect(1, 1, cs - 1, cs - 1);
 }
 
+// The top-left part of a cell's cs x cs square that can land on a surface of
+// the given size (squares never start left of or above pixel 1).
+Tile CellTile(TileChoice choice, std::uint16_t cs, QSize surface) {
+    const QImage& picture = PictureImage(choice.picture);
+    const QRect source = CellSource(cs); // past the picture for cs > 20: brush
+    const int w = std::min<int>(cs, surface.width());
+    const int h = std::min<int>(cs, surface.height());
+    if (source.isEmpty() || w <= 0 || h <= 0) {
+        return {};
+    }
+    return ScaleTile(picture, source, cs, cs, 0, 0, w, h, choice.key, BrushWhite);
+}
+
+// Draws cells 1..columns x 1..rows of the grid with the tile of each kind 1..4
+// without and with an army (null draws nothing) onto sw x sh pixels of
+// `Pixel` at `bits`: row by row of the surface, each a copy of tile rows.
+template <class Pixel, class TileT>
+void DrawBands(uchar* bits, std::size_t bpl, int sw, int sh,
+               const TileT* const (&tiles)[KindZed + 1][2], const Grid& grid, int columns, int rows,
+               std::uint16_t cs) {
+    // Columns that start on the surface, and how much of each lands there.
+    std::vector<std::int64_t> left;
+    std::vector<std::size_t> bytes;
+    for (int x = 1; x <= columns; ++x) {
+        const CellSquare sq = CellDestination(x, 1, cs);
+        if (sq.left >= sw) {
+            break;
+        }
+        left.push_back(sq.left);
+        bytes.push_back(static_cast<std::size_t>(std::min<std::int64_t>(cs, sw - sq.left)) *
+                        sizeof(Pixel));
+    }
+
+    std::vector<const TileT*> band(left.size());
+    for (int y = 1; y <= rows; ++y) {
+        const CellSquare sq = CellDestination(1, y, cs);
+        if (sq.top >= sh) {
+            break;
+        }
+        for (std::size_t i = 0; i < band.size(); ++i) {
+            const MapCell& cell = grid[i + 1][y];
+            band[i] = cell.kind >= KindNorm && cell.kind <= KindZed
+                          ? tiles[cell.kind][cell.unitCount != 0 ? 1 : 0]
+                          : nullptr;
+        }
+        const int height = static_cast<int>(std::min<std::int64_t>(cs, sh - sq.top));
+        for (int r = 0; r < height; ++r) {
+            auto* line =
+                reinterpret_cast<Pixel*>(bits + static_cast<std::size_t>(sq.top + r) * bpl);
+            for (std::size_t i = 0; i < band.size(); ++i) {
+                if (band[i] != nullptr) {
+                    std::memcpy(line + left[i], band[i]->row(r), bytes[i]);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::optional<TileChoice> ChooseTile(std::uint8_t kind, std::uint16_t count) {
@@ -247,18 +306,7 @@ struct MapRenderer::Cache {
         return entries.back().tile;
     }
 
-    // The top-left part of the cs x cs square that can land on the surface
-    // (squares never start left of or above pixel 1).
-    Tile build(TileChoice choice) const {
-        const QImage& picture = PictureImage(choice.picture);
-        const QRect source = CellSource(cs); // past the picture for cs > 20: brush
-        const int w = std::min<int>(cs, surfaceSize.width());
-        const int h = std::min<int>(cs, surfaceSize.height());
-        if (source.isEmpty() || w <= 0 || h <= 0) {
-            return {};
-        }
-        return ScaleTile(picture, source, cs, cs, 0, 0, w, h, choice.key, BrushWhite);
-    }
+    Tile build(TileChoice choice) const { return CellTile(choice, cs, surfaceSize); }
 };
 
 MapRenderer::MapRenderer(QImage& surface) : surface_(surface), cache_(new Cache) {}
@@ -327,56 +375,150 @@ void MapRenderer::DrawCells(const Grid& grid, int columns, int rows, std::uint16
         }
     }
 
-    // Columns that start on the surface, and how much of each lands there.
-    std::vector<std::int64_t> left;
-    std::vector<std::size_t> bytes;
-    for (int x = 1; x <= columns; ++x) {
-        const CellSquare sq = CellDestination(x, 1, cs);
-        if (sq.left >= sw) {
-            break;
-        }
-        left.push_back(sq.left);
-        bytes.push_back(static_cast<std::size_t>(std::min<std::int64_t>(cs, sw - sq.left)) *
-                        sizeof(QRgb));
-    }
-
-    uchar* bits = surface_.bits();
-    const auto bpl = static_cast<std::size_t>(surface_.bytesPerLine());
-    std::vector<const Tile*> band(left.size());
-    for (int y = 1; y <= rows; ++y) {
-        const CellSquare sq = CellDestination(1, y, cs);
-        if (sq.top >= sh) {
-            break;
-        }
-        for (std::size_t i = 0; i < band.size(); ++i) {
-            const MapCell& cell = grid[i + 1][y];
-            band[i] = cell.kind >= KindNorm && cell.kind <= KindZed
-                          ? tiles[cell.kind][cell.unitCount != 0 ? 1 : 0]
-                          : nullptr;
-        }
-        const int height = static_cast<int>(std::min<std::int64_t>(cs, sh - sq.top));
-        for (int r = 0; r < height; ++r) {
-            auto* line = reinterpret_cast<QRgb*>(bits + static_cast<std::size_t>(sq.top + r) * bpl);
-            for (std::size_t i = 0; i < band.size(); ++i) {
-                if (band[i] != nullptr) {
-                    std::memcpy(line + left[i], band[i]->row(r), bytes[i]);
-                }
-            }
-        }
-    }
+    DrawBands<QRgb>(surface_.bits(), static_cast<std::size_t>(surface_.bytesPerLine()), sw, sh,
+                    tiles, grid, columns, rows, cs);
 }
 
-void DrawStartMap(MapRenderer& renderer, std::uint16_t cs) {
+namespace {
+
+// The start-up's 10 x 10 map of grass at cell size 20, then the zoom's redraw
+// of it at cs, through drawCells(grid, columns, rows, cs); false as soon as
+// that returns false.
+template <class DrawCells> bool DrawStart(std::uint16_t cs, const DrawCells& drawCells) {
     struct Start {
         Grid grid;
     };
     const auto start = std::make_unique<Start>();
     ClearMap(start->grid);
     constexpr std::uint16_t StartCellSize = 20;
-    renderer.DrawCells(start->grid, 10, 10, StartCellSize);
-    if (cs != StartCellSize) {
-        renderer.DrawCells(start->grid, 10, 10, cs);
+    return drawCells(start->grid, 10, 10, StartCellSize) &&
+           (cs == StartCellSize || drawCells(start->grid, 10, 10, cs));
+}
+
+// An 8-bit image of width x height, in huge pages where the system offers
+// them: a picture of megabytes filled page by page costs a page fault every
+// 4 KiB, more than drawing it.
+QImage HugePageIndexed8(int width, int height) {
+    constexpr std::size_t Huge = std::size_t{2} << 20;
+    const auto bytesPerLine = (static_cast<std::size_t>(std::max(width, 0)) + 3) / 4 * 4;
+    const std::size_t bytes = bytesPerLine * static_cast<std::size_t>(std::max(height, 0));
+    if (bytes >= Huge) {
+        const std::size_t rounded = (bytes + Huge - 1) / Huge * Huge;
+        if (void* block = std::aligned_alloc(Huge, rounded)) {
+            madvise(block, rounded, MADV_HUGEPAGE); // only a hint: without it, small pages
+            return QImage(
+                static_cast<uchar*>(block), width, height, static_cast<qsizetype>(bytesPerLine),
+                QImage::Format_Indexed8, [](void* p) { std::free(p); }, block);
+        }
     }
+    return QImage(width, height, QImage::Format_Indexed8);
+}
+
+// A tile as palette indices.
+struct IndexedTile {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> rowStart;
+    std::vector<uchar> pixels;
+
+    const uchar* row(int r) const { return pixels.data() + rowStart[static_cast<std::size_t>(r)]; }
+};
+
+// A surface of palette indices, white first, drawn by the renderer's rules
+// from the same tiles, each tile's pixels looked up once when it is scaled.
+class IndexedSurface {
+public:
+    IndexedSurface(int width, int height) : image_(HugePageIndexed8(width, height)) {
+        palette_.push_back(BrushWhite);
+        index_.emplace(BrushWhite, 0);
+        image_.fill(0);
+    }
+
+    bool ok() const { return !image_.isNull(); }
+
+    // MapRenderer::DrawCells; false when the tiles hold more than 256
+    // colours, and the surface is then unfinished.
+    bool DrawCells(const Grid& grid, int columns, int rows, std::uint16_t cs) {
+        columns = std::min(columns, GridMax);
+        rows = std::min(rows, GridMax);
+        if (cs == 0) {
+            return true;
+        }
+        std::deque<IndexedTile> held; // a deque keeps the pointers valid as it grows
+        const IndexedTile* tiles[KindZed + 1][2] = {};
+        for (std::uint8_t kind = KindNorm; kind <= KindZed; ++kind) {
+            for (std::uint16_t army = 0; army <= 1; ++army) {
+                const Tile tile = CellTile(*ChooseTile(kind, army), cs, image_.size());
+                if (tile.empty()) {
+                    continue;
+                }
+                IndexedTile& indexed = held.emplace_back();
+                if (!Index(tile, indexed)) {
+                    return false;
+                }
+                tiles[kind][army] = &indexed;
+            }
+        }
+        DrawBands<uchar>(image_.bits(), static_cast<std::size_t>(image_.bytesPerLine()),
+                         image_.width(), image_.height(), tiles, grid, columns, rows, cs);
+        return true;
+    }
+
+    QImage Finish() {
+        image_.setColorTable(QList<QRgb>(palette_.begin(), palette_.end()));
+        return std::move(image_);
+    }
+
+private:
+    bool Index(const Tile& tile, IndexedTile& out) {
+        out.width = tile.width;
+        out.height = tile.height;
+        out.rowStart = tile.rowStart;
+        out.pixels.resize(tile.pixels.size());
+        for (std::size_t i = 0; i < tile.pixels.size(); ++i) {
+            const QRgb colour = tile.pixels[i];
+            auto found = index_.find(colour);
+            if (found == index_.end()) {
+                if (palette_.size() == 256) {
+                    return false;
+                }
+                found = index_.emplace(colour, static_cast<uchar>(palette_.size())).first;
+                palette_.push_back(colour);
+            }
+            out.pixels[i] = found->second;
+        }
+        return true;
+    }
+
+    QImage image_;
+    std::vector<QRgb> palette_;
+    std::unordered_map<QRgb, uchar> index_;
+};
+
+} // namespace
+
+void DrawStartMap(MapRenderer& renderer, std::uint16_t cs) {
+    DrawStart(cs, [&renderer](const Grid& grid, int columns, int rows, std::uint16_t size) {
+        renderer.DrawCells(grid, columns, rows, size);
+        return true;
+    });
+}
+
+QImage DrawMapPicture(const Grid& grid, MapSize size, int width, int height, std::uint16_t cs) {
+    IndexedSurface indexed(width, height);
+    const auto drawCells = [&indexed](const Grid& cells, int columns, int rows,
+                                      std::uint16_t cellSize) {
+        return indexed.DrawCells(cells, columns, rows, cellSize);
+    };
+    if (indexed.ok() && DrawStart(cs, drawCells) &&
+        drawCells(grid, size.columns(), size.rows(), cs)) {
+        return indexed.Finish();
+    }
+    QImage surface = MakeSurface(width, height);
+    MapRenderer renderer(surface);
+    DrawStartMap(renderer, cs);
+    renderer.RedrawMap(grid, size, cs);
+    return surface;
 }
 
 } // namespace kv

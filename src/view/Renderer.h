@@ -127,4 +127,12 @@ private:
 // this, or white beyond it.
 void DrawStartMap(MapRenderer& renderer, std::uint16_t cs);
 
+// The picture `kvmap render` writes of a map: the pixels DrawStartMap and
+// then RedrawMap at cs leave on MakeSurface(width, height), as an 8-bit
+// palette image (Format_Indexed8; white first, then each colour as the tiles
+// first show it) drawn directly in indices, a quarter of the memory to fill
+// and nothing to look up afterwards; Format_RGB32, drawn on that surface,
+// should the tiles ever hold more than 256 colours.
+QImage DrawMapPicture(const Grid& grid, MapSize size, int width, int height, std::uint16_t cs);
+
 } // namespace kv

@@ -81,6 +81,7 @@ TEST_F(KvmapTest, RenderMatchesTheRenderersPixels) {
 
         const QImage image(QString::fromStdString(png));
         EXPECT_FALSE(image.hasAlphaChannel());
+        EXPECT_EQ(image.format(), QImage::Format_Indexed8) << "cell size " << cs; // a palette
         EXPECT_EQ(image.convertToFormat(QImage::Format_RGB32), expected) << "cell size " << cs;
     }
 }

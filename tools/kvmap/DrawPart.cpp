@@ -15,14 +15,9 @@ namespace {
 std::string DrawPng(const kv::Grid& grid, kv::MapSize size, int width, int height,
                     std::uint16_t cs) {
     // A white surface exactly the size of the editor's view of it, holding
-    // what the editor's held before the map was opened.
-    QImage surface = kv::MakeSurface(width, height);
-    {
-        kv::MapRenderer renderer(surface);
-        kv::DrawStartMap(renderer, cs);
-        renderer.RedrawMap(grid, size, cs);
-    }
-    return kvmap::EncodePng(surface);
+    // what the editor's held before the map was opened; in palette indices,
+    // which the PNG writer takes as they are.
+    return kvmap::EncodePng(kv::DrawMapPicture(grid, size, width, height, cs));
 }
 
 // Laying text out needs Qt's fonts, which come with a GUI application: made
