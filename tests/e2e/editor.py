@@ -5,7 +5,9 @@ menu bar, as the window lays its controls out at start. Then the map window
 
 import json
 import os
+import sys
 import time
+import traceback
 
 import pixels
 from xsession import DEADLINE, Failure, Program, XServer, wait_until
@@ -242,6 +244,26 @@ class Cells:
             raise Failure("no anchor: which cell a square is is unknown")
         return (self.origin[0] + (column - 1) * self.zoom, self.origin[1] + (row - 1) * self.zoom,
                 self.zoom, self.zoom)
+
+
+def report_failure(label: str, error: Exception, server, ed, workdir: str):
+    """What an end-to-end test prints when it fails: the error (with its
+    trace unless it is a check's), a picture of the screen kept with the
+    test's files, and the editor's output."""
+    print(f"{label}: FAILED: {error}", file=sys.stderr)
+    if not isinstance(error, Failure):
+        traceback.print_exc()
+    if server is not None and server.proc.poll() is None:
+        try:
+            with open(os.path.join(workdir, "screen.png"), "wb") as f:
+                f.write(server.dump().png())
+        except Exception as shot:  # noqa: BLE001
+            print(f"{label}: no screenshot: {shot}", file=sys.stderr)
+    if ed is not None:
+        if ed.program.proc.poll() is not None:
+            print(f"{label}: the editor had ended, status {ed.program.proc.returncode}",
+                  file=sys.stderr)
+        print("editor output:\n" + ed.program.output(), file=sys.stderr)
 
 
 def centre(box: tuple) -> tuple:

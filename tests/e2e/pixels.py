@@ -77,10 +77,11 @@ class XwdDump(Image):
 
 
 def read_png(data: bytes) -> Image:
-    """An 8-bit RGB or RGBA PNG file without interlacing; alpha is dropped."""
+    """An 8-bit RGB, RGBA or palette PNG file without interlacing; alpha is
+    dropped."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("not a PNG file")
-    pos, idat, header = 8, bytearray(), None
+    pos, idat, header, palette = 8, bytearray(), None, []
     while pos < len(data):
         (length,) = struct.unpack_from(">I", data, pos)
         kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
@@ -89,12 +90,14 @@ def read_png(data: bytes) -> Image:
             header = struct.unpack(">IIBBBBB", body)
         elif kind == b"IDAT":
             idat += body
+        elif kind == b"PLTE":
+            palette = [tuple(body[i:i + 3]) for i in range(0, len(body) - 2, 3)]
     if header is None:
         raise ValueError("PNG file without a header")
     width, height, depth, colour, _, _, interlace = header
-    if depth != 8 or colour not in (2, 6) or interlace:
+    if depth != 8 or colour not in (2, 3, 6) or interlace or (colour == 3 and not palette):
         raise ValueError(f"PNG of depth {depth}, colour type {colour}, interlace {interlace}")
-    bpp = 3 if colour == 2 else 4
+    bpp = {2: 3, 3: 1, 6: 4}[colour]
     raw, stride = zlib.decompress(bytes(idat)), width * bpp
     rows, prev = [], bytearray(stride)
     for y in range(height):
@@ -116,7 +119,10 @@ def read_png(data: bytes) -> Image:
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
             elif kind != 0:
                 raise ValueError(f"unknown PNG filter {kind}")
-        rows.append([tuple(line[i:i + 3]) for i in range(0, stride, bpp)])
+        if colour == 3:
+            rows.append([palette[i] for i in line])
+        else:
+            rows.append([tuple(line[i:i + 3]) for i in range(0, stride, bpp)])
         prev = line
     return Image(width, height, rows)
 

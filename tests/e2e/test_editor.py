@@ -15,13 +15,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import traceback
 
 sys.dont_write_bytecode = True  # runs from the source tree: leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import pixels  # noqa: E402
-from editor import TITLE, Editor  # noqa: E402
+from editor import TITLE, Editor, report_failure  # noqa: E402
 from xsession import Failure, XServer, wait_until  # noqa: E402
 
 HEADER = [
@@ -269,20 +268,7 @@ def main() -> int:
         return 0
     except Exception as e:  # noqa: BLE001 - every failure is reported the same way
         keep = True
-        print(f"e2e: FAILED: {e}", file=sys.stderr)
-        if not isinstance(e, Failure):
-            traceback.print_exc()
-        if server is not None and server.proc.poll() is None:
-            try:
-                with open(os.path.join(workdir, "screen.png"), "wb") as f:
-                    f.write(server.dump().png())
-            except Exception as shot:  # noqa: BLE001
-                print(f"e2e: no screenshot: {shot}", file=sys.stderr)
-        if ed is not None:
-            if ed.program.proc.poll() is not None:
-                print(f"e2e: the editor had ended, status {ed.program.proc.returncode}",
-                      file=sys.stderr)
-            print("editor output:\n" + ed.program.output(), file=sys.stderr)
+        report_failure("e2e", e, server, ed, workdir)
         return 1
     finally:
         if ed is not None:

@@ -12,14 +12,13 @@ import os
 import shutil
 import sys
 import tempfile
-import traceback
 
 sys.dont_write_bytecode = True  # runs from the source tree: leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from editor import MAP_TITLE, TITLE, Editor, MapWindow, centre  # noqa: E402
+from editor import MAP_TITLE, TITLE, Editor, MapWindow, centre, report_failure  # noqa: E402
 from test_editor import check, expect_bytes, map_file  # noqa: E402
-from xsession import Failure, XServer, wait_until  # noqa: E402
+from xsession import XServer, wait_until  # noqa: E402
 
 SIZE = (100, 100)
 WALL, ROCK, MUD = 3, 2, 1  # terrains as the file numbers them
@@ -161,20 +160,7 @@ def main() -> int:
         return 0
     except Exception as e:  # noqa: BLE001 - every failure is reported the same way
         keep = True
-        print(f"e2e map window: FAILED: {e}", file=sys.stderr)
-        if not isinstance(e, Failure):
-            traceback.print_exc()
-        if server is not None and server.proc.poll() is None:
-            try:
-                with open(os.path.join(workdir, "screen.png"), "wb") as f:
-                    f.write(server.dump().png())
-            except Exception as shot:  # noqa: BLE001
-                print(f"e2e map window: no screenshot: {shot}", file=sys.stderr)
-        if ed is not None:
-            if ed.program.proc.poll() is not None:
-                print(f"e2e map window: the editor had ended, status {ed.program.proc.returncode}",
-                      file=sys.stderr)
-            print("editor output:\n" + ed.program.output(), file=sys.stderr)
+        report_failure("e2e map window", e, server, ed, workdir)
         return 1
     finally:
         if ed is not None:
