@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -90,6 +91,12 @@ void BM_StartupToFirstWindow(benchmark::State& state) {
     state.counters["editor_ms"] = Median(editor) * 1e3;
     state.counters["empty_ms"] = Median(empty) * 1e3;
     state.counters["ratio"] = Median(ratio);
+    // Which platform both ran on: connecting to an X server is part of both.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    state.SetLabel(platform != nullptr && *platform != '\0'
+                       ? std::string(platform)
+                       : std::string("xcb on DISPLAY=") + (display != nullptr ? display : ""));
 }
 BENCHMARK(BM_StartupToFirstWindow)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
