@@ -15,12 +15,9 @@ Overview::Overview(MapView& view, MapCanvas& canvas, QWidget* parent)
     setObjectName(QStringLiteral("Prehled"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
-    connect(&view_, &MapView::ViewMoved, this, [this] {
-        if (view_.Columns() != columns_ || view_.Rows() != rows_) {
-            Rebuild();
-        }
-        update();
-    });
+    // The outline follows the view; the picture is made again by Rebuild,
+    // which the window calls whenever the map (its size included) changes.
+    connect(&view_, &MapView::ViewMoved, this, qOverload<>(&QWidget::update));
     Rebuild();
 }
 
