@@ -69,4 +69,14 @@ std::vector<CellToDraw> PaintLine(Grid& grid, PointerPixel from, PointerPixel to
                                   EditHistory* history = nullptr,
                                   std::vector<CellPos>* touched = nullptr);
 
+// A shape or a fill: paints each of `cells` (grid cells, 1-based) with `tool`
+// while the button is held, by PaintCell's rules, each change recorded in
+// `history` (the caller closes the step with EndStroke). The size texts are
+// converted once, before anything changes (ConvertError); the cost grows with
+// the number of cells. Returns the cells to redraw; `touched`, when given,
+// receives every cell painting went to.
+std::vector<CellToDraw> PaintCells(Grid& grid, const std::vector<CellPos>& cells, std::uint8_t tool,
+                                   const PaintFields& fields, EditHistory* history = nullptr,
+                                   std::vector<CellPos>* touched = nullptr);
+
 } // namespace kv

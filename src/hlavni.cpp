@@ -447,9 +447,9 @@ void TForm1::Znovu1Click() {
 }
 
 void TForm1::ShowUndoneStep(const UndoneStep& step) {
-    if (step.size) {
+    for (const SizeText& size : step.sizes) {
         // Set as the program sets a text: no change handler runs, no new step.
-        SetFieldText(sizeTexts_->Field(step.size->field), step.size->text);
+        SetFieldText(sizeTexts_->Field(size.field), size.text);
         sizeTexts_->Settle();
     }
     AfterMapEdit();

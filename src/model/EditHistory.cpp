@@ -125,7 +125,7 @@ std::optional<UndoneStep> EditHistory::Undo(Grid& grid) {
     Apply(step, grid, true);
     UndoneStep result;
     if (step.field) {
-        result.size = SizeText{*step.field, step.sizeBefore};
+        result.sizes.push_back(SizeText{*step.field, step.sizeBefore});
     }
     return result;
 }
@@ -140,7 +140,7 @@ std::optional<UndoneStep> EditHistory::Redo(Grid& grid) {
     Apply(step, grid, false);
     UndoneStep result;
     if (step.field) {
-        result.size = SizeText{*step.field, step.sizeAfter};
+        result.sizes.push_back(SizeText{*step.field, step.sizeAfter});
     }
     return result;
 }

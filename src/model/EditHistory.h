@@ -24,9 +24,10 @@ struct SizeText {
     std::string text;
 };
 
-// What an undo or a redo did besides setting cells.
+// What an undo or a redo did besides setting cells: the size fields' texts
+// to show, in order (a resize sets both).
 struct UndoneStep {
-    std::optional<SizeText> size;
+    std::vector<SizeText> sizes;
 };
 
 // One step is one stroke (from a press to the release) or one change of a
@@ -66,6 +67,15 @@ public:
     void RecordSize(SizeField field, std::string_view before, std::string_view after);
     // The user did something else: the next size change is a step of its own.
     void CloseSizeStep() { sizeExtends_ = false; }
+
+    // Everything recorded from BeginGroup to EndGroup, cells and size texts,
+    // is one step (a resize: its cells and both size fields). EndStroke and
+    // RecordSize within a group neither close it nor start another step; for
+    // each field the group keeps its first text before and last text after.
+    // A group that changes nothing leaves no step. Undo, Redo and Clear end
+    // an open group first.
+    void BeginGroup();
+    void EndGroup();
 
     // Undo sets the cells of the newest step back as they were before it,
     // Redo sets them again as after it; both close an open stroke first.

@@ -40,8 +40,10 @@ struct Map {
     bool Undo() { return Show(history.Undo(grid)); }
     bool Redo() { return Show(history.Redo(grid)); }
     bool Show(const std::optional<UndoneStep>& step) {
-        if (step && step->size) {
-            texts[static_cast<int>(step->size->field)] = step->size->text;
+        if (step) {
+            for (const SizeText& size : step->sizes) {
+                texts[static_cast<int>(size.field)] = size.text;
+            }
         }
         return step.has_value();
     }
