@@ -4,7 +4,7 @@
 // leaves out) is refused on the way in rather than lost without a word.
 #include "interop/MapJson.h"
 
-#include "interop/StrictCp1250.h"
+#include "interop/JsonValues.h"
 
 #include "Vypocet.h"
 #include "model/Excerpt.h"
@@ -29,14 +29,12 @@ namespace kvmap {
 
 namespace {
 
+using namespace jsonvalues;
+
 // The eight property texts (kv::PropertyTexts) are kept as texts: a size such
 // as "$0A" or " 7" converts like "10" or "7" but must come back as it was.
 
 constexpr std::array<const char*, 4> ArmyKeys = {"x", "y", "name", "count"};
-
-[[noreturn]] void Refuse(const std::string& path, const std::string& what) {
-    throw MapJsonError(path + ": " + what);
-}
 
 // The part of the grid the map's file holds; a size the writer cannot
 // convert is refused, by name.
@@ -49,26 +47,6 @@ kv::WrittenCells WrittenArea(const kv::MapFields& fields) {
         Refuse(key, std::string(e.what()) + ", and the editor saves no map whose " + key +
                         " it cannot convert");
     }
-}
-
-// Each Windows-1250 byte as it stands inside a JSON string, escaped as Qt
-// escapes it: a text's string is its bytes' forms in turn, so that a text of
-// millions of lines costs no JSON document each.
-const std::array<std::string, 256>& JsonForms() {
-    static const std::array<std::string, 256> forms = [] {
-        std::array<std::string, 256> out;
-        for (int b = 0; b < 256; ++b) {
-            const char c = static_cast<char>(b);
-            const QByteArray quoted =
-                QJsonDocument(QJsonArray{kv::FromCp1250(std::string_view(&c, 1))})
-                    .toJson(QJsonDocument::Compact);
-            // Without the array's brackets and the string's quotes.
-            out[static_cast<std::size_t>(b)].assign(quoted.constData() + 2,
-                                                    static_cast<std::size_t>(quoted.size() - 4));
-        }
-        return out;
-    }();
-    return forms;
 }
 
 // Hands the text on in pieces of some 64 KiB.
@@ -98,7 +76,7 @@ private:
 // A Windows-1250 text as a JSON string, handed on as it grows: one line may
 // be most of a map file.
 void AppendString(Pieces& pieces, std::string_view bytes) {
-    const auto& forms = JsonForms();
+    const auto& forms = StringForms();
     std::string& out = pieces.text();
     out += '"';
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -110,93 +88,8 @@ void AppendString(Pieces& pieces, std::string_view bytes) {
     out += '"';
 }
 
-std::string Cell(int x, int y) {
-    return "column " + std::to_string(x) + ", row " + std::to_string(y);
-}
-
 std::string Quoted(const std::string& bytes) {
     return "\"" + kv::Excerpt(bytes) + "\"";
-}
-
-const char* TypeName(const QJsonValue& v) {
-    switch (v.type()) {
-    case QJsonValue::Null:
-        return "null";
-    case QJsonValue::Bool:
-        return "true or false";
-    case QJsonValue::Double:
-        return "a number";
-    case QJsonValue::String:
-        return "a string";
-    case QJsonValue::Array:
-        return "an array";
-    case QJsonValue::Object:
-        return "an object";
-    case QJsonValue::Undefined:
-        break;
-    }
-    return "nothing";
-}
-
-void Expect(const QJsonValue& v, QJsonValue::Type type, const std::string& path,
-            const char* expected) {
-    if (v.isUndefined()) {
-        Refuse(path, "missing");
-    }
-    if (v.type() != type) {
-        Refuse(path, std::string(expected) + " expected, not " + TypeName(v));
-    }
-}
-
-std::string NumberText(double d) {
-    if (std::trunc(d) == d && std::fabs(d) < 1e15) {
-        return std::to_string(static_cast<std::int64_t>(d));
-    }
-    return QString::number(d).toStdString();
-}
-
-std::int64_t WholeNumber(const QJsonValue& v, const std::string& path, std::int64_t lo,
-                         std::int64_t hi) {
-    Expect(v, QJsonValue::Double, path, "a whole number");
-    const double d = v.toDouble();
-    if (std::trunc(d) != d) {
-        Refuse(path, NumberText(d) + " is no whole number");
-    }
-    if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) {
-        Refuse(path, NumberText(d) + " is out of range (" + std::to_string(lo) + " to " +
-                         std::to_string(hi) + ")");
-    }
-    return static_cast<std::int64_t>(d);
-}
-
-// The Windows-1250 bytes of a JSON string.
-std::string Cp1250Text(const QJsonValue& v, const std::string& path) {
-    Expect(v, QJsonValue::String, path, "a string");
-    Cp1250Bytes text = StrictCp1250(v.toString());
-    if (!text.problem.empty()) {
-        Refuse(path, text.problem);
-    }
-    return std::move(text.bytes);
-}
-
-// Keys are shown as Windows-1250, like every other text of a message.
-std::string KeyText(const QString& key) {
-    return kv::Excerpt(kv::ToCp1250(key.left(static_cast<qsizetype>(kv::MaxQuotedChars) + 1)));
-}
-
-// Where a parse error lies, as a text editor counts: line and byte column.
-std::string Where(std::string_view json, qsizetype offset) {
-    const auto end = static_cast<std::size_t>(
-        std::clamp<qsizetype>(offset, 0, static_cast<qsizetype>(json.size())));
-    std::size_t line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-        if (json[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(end - lineStart + 1);
 }
 
 // What the JSON of any map holds at most, beside its description's lines: the
