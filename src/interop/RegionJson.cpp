@@ -33,8 +33,8 @@ constexpr std::array<const char*, 4> ArmyKeys = {"x", "y", "name", "count"};
 // A block's JSON is some MiB at the most generous layout; what is far beyond
 // it is refused before the parser holds it.
 constexpr std::size_t MaxBytes = std::size_t{16} << 20;
-// Keys and values of the largest block: 10,000 kinds and 10,000 armies of
-// four keys and four values, with a few hundred to spare.
+// The largest block has some 100,000 keys and values (10,000 kinds, 10,000
+// armies of four keys and four values); twice that is no block.
 constexpr std::size_t MaxValues = 200000;
 
 bool KeyIn(const QString& key, const auto& keys) {

@@ -110,6 +110,15 @@ TEST(RegionJson, RoundTripIsExact) {
         cases.push_back({"every byte in a name", r});
     }
     cases.push_back({"100 x 100", RandomBlock(1, kv::RegionMax, kv::RegionMax)});
+    {
+        // The longest text a block gives: within the reader's bounds.
+        kv::Region r = Block(kv::RegionMax, kv::RegionMax);
+        for (kv::MapCell& c : r.cells) {
+            c.unitName = std::string(kv::UnitName::Capacity, '\x01');
+            c.unitCount = 65535;
+        }
+        cases.push_back({"an army in every cell of 100 x 100", r});
+    }
     cases.push_back({"1 x 100", RandomBlock(2, 1, kv::RegionMax)});
     cases.push_back({"100 x 1", RandomBlock(3, kv::RegionMax, 1)});
     for (const Case& c : cases) {
