@@ -6,6 +6,51 @@
 
 namespace kv {
 
+namespace {
+
+// What the army tool puts on a cell, its texts converted once for any number
+// of cells.
+struct ArmyFields {
+    UnitName name;
+    std::optional<std::int32_t> count; // none: the text is no integer
+};
+
+ArmyFields ConvertArmyFields(const PaintFields& fields) {
+    ArmyFields army;
+    army.name = fields.armyName;
+    std::int32_t count = 0;
+    if (TryStrToInt(fields.armyCount, count)) {
+        army.count = count;
+    }
+    return army;
+}
+
+// The tool's rules for a cell found to be on the map while the button is held.
+std::optional<CellToDraw> ApplyTool(MapCell& cell, int x, int y, std::uint8_t tool,
+                                    const ArmyFields& army) {
+    if (tool >= 1 && tool <= 4) {
+        cell.kind = tool;
+        if (const auto tile = ChooseTile(cell.kind, cell.unitCount)) {
+            return CellToDraw{x, y, *tile};
+        }
+        return std::nullopt;
+    }
+    if (tool != 5 || cell.kind == KindZed) {
+        return std::nullopt;
+    }
+    cell.unitName = army.name;
+    if (!army.count) {
+        return std::nullopt; // the name stays, the count keeps its old value
+    }
+    cell.setCount(*army.count);
+    if (const auto tile = ChooseArmyTile(cell.kind)) {
+        return CellToDraw{x, y, *tile};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t tool, bool mouseHeld,
                                     const PaintFields& fields) {
     const auto size = MapSizeFromTexts(fields.width, fields.height);
@@ -27,27 +72,7 @@ std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t too
     }
     const int x = ci + 1;
     const int y = ri + 1;
-    MapCell& cell = grid[x][y];
-    if (tool >= 1 && tool <= 4) {
-        cell.kind = tool;
-        if (const auto tile = ChooseTile(cell.kind, cell.unitCount)) {
-            return CellToDraw{x, y, *tile};
-        }
-        return std::nullopt;
-    }
-    if (tool != 5 || cell.kind == KindZed) {
-        return std::nullopt;
-    }
-    cell.unitName = fields.armyName;
-    std::int32_t count = 0;
-    if (!TryStrToInt(fields.armyCount, count)) {
-        return std::nullopt; // the name stays, the count keeps its old value
-    }
-    cell.setCount(count);
-    if (const auto tile = ChooseArmyTile(cell.kind)) {
-        return CellToDraw{x, y, *tile};
-    }
-    return std::nullopt;
+    return ApplyTool(grid[x][y], x, y, tool, ConvertArmyFields(fields));
 }
 
 std::optional<CellToDraw> PaintStrokeCell(Grid& grid, int ci, int ri, std::uint8_t tool,
@@ -80,6 +105,37 @@ std::vector<CellToDraw> PaintLine(Grid& grid, PointerPixel from, PointerPixel to
             touched->push_back({ci + 1, ri + 1});
         }
     });
+    return drawn;
+}
+
+std::vector<CellToDraw> PaintCells(Grid& grid, const std::vector<CellPos>& cells, std::uint8_t tool,
+                                   const PaintFields& fields, EditHistory* history,
+                                   std::vector<CellPos>* touched) {
+    std::vector<CellToDraw> drawn;
+    const auto size = MapSizeFromTexts(fields.width, fields.height);
+    if (!size) {
+        return drawn;
+    }
+    const int columns = size->columns();
+    const int rows = size->rows();
+    const ArmyFields army = ConvertArmyFields(fields);
+    drawn.reserve(cells.size());
+    for (const CellPos p : cells) {
+        if (p.x < 1 || p.x > columns || p.y < 1 || p.y > rows) {
+            continue;
+        }
+        MapCell& cell = grid[p.x][p.y];
+        const MapCell before = cell;
+        if (const auto tile = ApplyTool(cell, p.x, p.y, tool, army)) {
+            drawn.push_back(*tile);
+        }
+        if (history != nullptr) {
+            history->RecordCell(p.x, p.y, before, cell);
+        }
+        if (touched != nullptr) {
+            touched->push_back(p);
+        }
+    }
     return drawn;
 }
 

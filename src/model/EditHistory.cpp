@@ -57,12 +57,19 @@ void EditHistory::ForgetStrokeLookup() {
 }
 
 void EditHistory::EndStroke() {
+    if (groupDepth_ == 0) {
+        CloseOpenStep();
+    }
+}
+
+void EditHistory::CloseOpenStep() {
     ForgetStrokeLookup();
     Step stroke = std::exchange(open_, Step{});
     // A cell painted over and back again within the stroke is no change.
     std::erase_if(stroke.kinds, [](const KindChange& c) { return c.before == c.after; });
     std::erase_if(stroke.armies, [](const ArmyChange& c) { return c.before == c.after; });
-    if (stroke.kinds.empty() && stroke.armies.empty()) {
+    std::erase_if(stroke.sizes, [](const SizeChange& c) { return c.before == c.after; });
+    if (stroke.kinds.empty() && stroke.armies.empty() && stroke.sizes.empty()) {
         return;
     }
     stroke.kinds.shrink_to_fit();
@@ -72,11 +79,25 @@ void EditHistory::EndStroke() {
 }
 
 void EditHistory::RecordSize(SizeField field, std::string_view before, std::string_view after) {
+    if (groupDepth_ > 0) {
+        for (SizeChange& c : open_.sizes) {
+            if (c.field == field) {
+                c.after.assign(after);
+                return;
+            }
+        }
+        if (before != after) {
+            open_.sizes.push_back({field, std::string(before), std::string(after)});
+        }
+        return;
+    }
     EndStroke();
-    if (sizeExtends_ && done_ == steps_.size() && done_ > 0 && steps_.back().field == field) {
+    if (sizeExtends_ && done_ == steps_.size() && done_ > 0 && steps_.back().sizes.size() == 1 &&
+        steps_.back().sizes.front().field == field) {
         Step& last = steps_.back();
-        last.sizeAfter.assign(after);
-        if (last.sizeAfter == last.sizeBefore) {
+        SizeChange& change = last.sizes.front();
+        change.after.assign(after);
+        if (change.after == change.before && last.kinds.empty() && last.armies.empty()) {
             // Typed back to where it began: nothing left to undo.
             steps_.pop_back();
             --done_;
@@ -88,11 +109,33 @@ void EditHistory::RecordSize(SizeField field, std::string_view before, std::stri
         return;
     }
     Step step;
-    step.field = field;
-    step.sizeBefore.assign(before);
-    step.sizeAfter.assign(after);
+    step.sizes.push_back({field, std::string(before), std::string(after)});
     Push(std::move(step));
     sizeExtends_ = true;
+}
+
+void EditHistory::BeginGroup() {
+    if (groupDepth_++ > 0) {
+        return; // within the group's step
+    }
+    // A stroke still open is a step of its own, not part of the group.
+    CloseOpenStep();
+    sizeExtends_ = false;
+}
+
+void EditHistory::EndGroup() {
+    if (groupDepth_ == 0 || --groupDepth_ > 0) {
+        return;
+    }
+    CloseOpenStep();
+    sizeExtends_ = false;
+}
+
+void EditHistory::EndAllGroups() {
+    if (groupDepth_ > 0) {
+        groupDepth_ = 1;
+        EndGroup();
+    }
 }
 
 void EditHistory::Push(Step step) {
@@ -116,6 +159,7 @@ void EditHistory::Apply(const Step& step, Grid& grid, bool undo) {
 }
 
 std::optional<UndoneStep> EditHistory::Undo(Grid& grid) {
+    EndAllGroups();
     EndStroke();
     sizeExtends_ = false;
     if (done_ == 0) {
@@ -124,13 +168,14 @@ std::optional<UndoneStep> EditHistory::Undo(Grid& grid) {
     const Step& step = steps_[--done_];
     Apply(step, grid, true);
     UndoneStep result;
-    if (step.field) {
-        result.sizes.push_back(SizeText{*step.field, step.sizeBefore});
+    for (const SizeChange& c : step.sizes) {
+        result.sizes.push_back(SizeText{c.field, c.before});
     }
     return result;
 }
 
 std::optional<UndoneStep> EditHistory::Redo(Grid& grid) {
+    EndAllGroups();
     EndStroke();
     sizeExtends_ = false;
     if (done_ == steps_.size()) {
@@ -139,8 +184,8 @@ std::optional<UndoneStep> EditHistory::Redo(Grid& grid) {
     const Step& step = steps_[done_++];
     Apply(step, grid, false);
     UndoneStep result;
-    if (step.field) {
-        result.sizes.push_back(SizeText{*step.field, step.sizeAfter});
+    for (const SizeChange& c : step.sizes) {
+        result.sizes.push_back(SizeText{c.field, c.after});
     }
     return result;
 }
@@ -150,6 +195,7 @@ void EditHistory::Clear() {
         ForgetStrokeLookup();
     }
     open_ = Step{};
+    groupDepth_ = 0;
     steps_.clear();
     done_ = 0;
     sizeExtends_ = false;
@@ -157,9 +203,12 @@ void EditHistory::Clear() {
 
 std::size_t EditHistory::StoredBytes() const {
     auto bytes = [](const Step& s) {
+        std::size_t texts = s.sizes.capacity() * sizeof(SizeChange);
+        for (const SizeChange& c : s.sizes) {
+            texts += c.before.capacity() + c.after.capacity();
+        }
         return sizeof(Step) + s.kinds.capacity() * sizeof(KindChange) +
-               s.armies.capacity() * sizeof(ArmyChange) + s.sizeBefore.capacity() +
-               s.sizeAfter.capacity();
+               s.armies.capacity() * sizeof(ArmyChange) + texts;
     };
     std::size_t total = bytes(open_);
     for (const Step& s : steps_) {

@@ -73,7 +73,9 @@ public:
     // RecordSize within a group neither close it nor start another step; for
     // each field the group keeps its first text before and last text after.
     // A group that changes nothing leaves no step. Undo, Redo and Clear end
-    // an open group first.
+    // an open group first. A stroke open at BeginGroup is a step of its own.
+    // Groups nest: the outermost EndGroup ends the step; an EndGroup without
+    // a group does nothing.
     void BeginGroup();
     void EndGroup();
 
@@ -107,16 +109,25 @@ private:
         std::uint8_t x, y;
         Army before, after;
     };
+    struct SizeChange {
+        SizeField field;
+        std::string before, after;
+    };
     struct Step {
         std::vector<KindChange> kinds;
         std::vector<ArmyChange> armies;
-        std::optional<SizeField> field;
-        std::string sizeBefore, sizeAfter;
+        // At most one change a field: one for a typed change, two for a resize.
+        std::vector<SizeChange> sizes;
     };
 
-    bool StrokeHasCells() const { return !open_.kinds.empty() || !open_.armies.empty(); }
+    bool StrokeHasCells() const {
+        return !open_.kinds.empty() || !open_.armies.empty() || !open_.sizes.empty();
+    }
     void Push(Step step);
     void ForgetStrokeLookup();
+    // EndStroke's work, also inside a group (which EndGroup closes so).
+    void CloseOpenStep();
+    void EndAllGroups();
     static void Apply(const Step& step, Grid& grid, bool undo);
 
     std::deque<Step> steps_;
@@ -125,6 +136,7 @@ private:
     // Position of a cell's change within the open stroke, -1 for none.
     std::vector<std::int32_t> kindAt_, armyAt_;
     bool sizeExtends_ = false; // the newest step takes further changes of its field
+    int groupDepth_ = 0;       // above 0: open_ collects everything until the last EndGroup
 };
 
 } // namespace kv

@@ -37,15 +37,17 @@ struct CellRect {
     bool operator==(const CellRect&) const = default;
 };
 
-// The rectangle with corners a and b, in any order.
+// The rectangle with corners a and b, in any order (its width and height held
+// to the int range).
 CellRect RectBetween(CellPos a, CellPos b);
-// The part of r within the map; empty when none.
+// The part of r within the map; CellRect{} when none.
 CellRect ClipToMap(const CellRect& r, const MapArea& area);
 
 // ---------------------------------------------------------------- shapes
 
 // The end of a line from `from` towards `to`, held to the nearest of the
-// eight directions 0, 45, 90 ... degrees.
+// eight directions 0, 45, 90 ... degrees: along an axis, the pointer's
+// column or row; along a diagonal, the diagonal's cell nearest the pointer.
 CellPos SnapLineEnd(CellPos from, CellPos to);
 // The cells of a line from the centre of `from` to the centre of `to`, in
 // order, gap-free as a stroke's are (each shares a side with the one before;
@@ -56,7 +58,7 @@ std::vector<CellPos> LineCells(CellPos from, CellPos to, const MapArea& area);
 // reaching off the map is the part of its border on the map.
 std::vector<CellPos> RectCells(CellPos a, CellPos b, bool outline, const MapArea& area);
 // The 4-connected region of cells of the same terrain as `start`, within the
-// map; none when `start` is off the map.
+// map, in the order found; none when `start` is off the map.
 std::vector<CellPos> FloodCells(const Grid& grid, CellPos start, const MapArea& area);
 
 // ---------------------------------------------------------------- blocks
@@ -84,12 +86,14 @@ Region CopyRegion(const Grid& grid, const CellRect& r, const MapArea& area);
 void ClearRegion(Grid& grid, const CellRect& r, const MapArea& area,
                  EditHistory* history = nullptr);
 // The region's cells with its top left at `at`; cells falling off the map are
-// dropped. Each pasted cell replaces terrain and army.
+// dropped. Each pasted cell replaces terrain and army (a wall lands without
+// one, whatever the region holds).
 void PasteRegion(Grid& grid, const Region& region, CellPos at, const MapArea& area,
                  EditHistory* history = nullptr);
 // The cells of r (clipped to the map) to r moved by (dx, dy): the source is
 // cleared, then the block placed; what falls off the map is lost. One step.
-// Returns where the block now lies, clipped to the map.
+// Returns where the block now lies, clipped to the map. A move by (0, 0)
+// changes nothing.
 CellRect MoveRegion(Grid& grid, const CellRect& r, int dx, int dy, const MapArea& area,
                     EditHistory* history = nullptr);
 // The army of the cell goes (name and count); the terrain stays. Whether
@@ -116,7 +120,8 @@ CellPos ResizeShift(const MapArea& from, const MapArea& to, Anchor anchor);
 // the size fields alone leaves the cells. With `moveWall`, each side of the
 // old map that is wall along its whole length is wall along the new map's
 // side, and its old line, where now inside the new map, becomes norm. `to`
-// must be 1..100 each way. The size texts are the caller's.
+// must be 1..100 each way: with no cells in either map nothing moves. The
+// size texts are the caller's.
 void ResizeMap(Grid& grid, const MapArea& from, const MapArea& to, Anchor anchor, bool moveWall,
                EditHistory* history = nullptr);
 

@@ -54,6 +54,7 @@ struct Map {
     //   w12   the width field's text becomes "12" (h: the height's)
     //   u r   undo, redo
     //   |     something else done (a tool picked, another field focused)
+    //   [ ]   a group begins, ends
     void Run(const std::string& script) {
         std::istringstream in(script);
         std::string op;
@@ -63,6 +64,10 @@ struct Map {
                 history.EndStroke();
             } else if (c == '|') {
                 history.CloseSizeStep();
+            } else if (c == '[') {
+                history.BeginGroup();
+            } else if (c == ']') {
+                history.EndGroup();
             } else if (c == 'u') {
                 Undo();
             } else if (c == 'r') {
@@ -141,6 +146,29 @@ TEST(EditHistory, EditSequences) {
         // Any text, also no number at all, is restored as it was.
         {"wabc w1.5", "nnnn nnnn nnnn nnnn", "1.5", "10", 1, 0},
         {"habc h1.5 . b1,1 . u u", "nnnn nnnn nnnn nnnn", "10", "10", 0, 2},
+        // A group is one step: its strokes and both fields, undone and redone
+        // together.
+        {"[ w20 h30 b1,1 . s2,2 . ]", "bnnn nsnn nnnn nnnn", "20", "30", 1, 0},
+        {"[ w20 h30 b1,1 . s2,2 . ] u", "nnnn nnnn nnnn nnnn", "10", "10", 0, 1},
+        {"[ w20 h30 b1,1 . s2,2 . ] u r", "bnnn nsnn nnnn nnnn", "20", "30", 1, 0},
+        // Per field the first text before and the last after; a field, or
+        // a cell, back where it began is no part of the step.
+        {"[ w20 h5 w25 h10 ] u", "nnnn nnnn nnnn nnnn", "10", "10", 0, 1},
+        {"[ w20 h5 w25 h10 ] u r", "nnnn nnnn nnnn nnnn", "25", "10", 1, 0},
+        {"[ w10 w12 ] u", "nnnn nnnn nnnn nnnn", "10", "10", 0, 1},
+        {"[ b1,1 . n1,1 . w5 w10 ]", "nnnn nnnn nnnn nnnn", "10", "10", 0, 0},
+        {"[ ]", "nnnn nnnn nnnn nnnn", "10", "10", 0, 0},
+        // Groups nest; the outermost end closes the step.
+        {"[ b1,1 [ s2,2 ] z3,3 ] u", "nnnn nnnn nnnn nnnn", "10", "10", 0, 1},
+        {"] b1,1 . u", "nnnn nnnn nnnn nnnn", "10", "10", 0, 1},
+        // A stroke open at the group's start is a step of its own; typing
+        // after the group starts a new step, as does typing before it.
+        {"b1,1 [ s2,2 ] u", "bnnn nnnn nnnn nnnn", "10", "10", 1, 1},
+        {"w1 [ w2 ] w3 u", "nnnn nnnn nnnn nnnn", "2", "10", 2, 1},
+        {"w1 [ w2 ] w3 u u", "nnnn nnnn nnnn nnnn", "1", "10", 1, 2},
+        // Undo and redo end an open group first.
+        {"[ b1,1 w7 u", "nnnn nnnn nnnn nnnn", "10", "10", 0, 1},
+        {"[ b1,1 w7 u r ] s2,2 . u", "bnnn nnnn nnnn nnnn", "7", "10", 1, 1},
     };
     for (const auto& c : cases) {
         Map map;
@@ -265,5 +293,35 @@ TEST(EditHistory, ClearStartsANewHistory) {
     map.Run("z4,4 .");
     ASSERT_TRUE(map.Undo());
     EXPECT_EQ(map.Corner(), "bnnn nnnn nnbn nnnn");
+    EXPECT_FALSE(map.Undo());
+}
+
+TEST(EditHistory, AGroupGivesBothSizeTextsBackAndHoldsThem) {
+    Map map;
+    map.Run("w5 [ w60 h70 z1,1 . ]");
+    const auto undone = map.history.Undo(map.grid);
+    ASSERT_TRUE(undone);
+    ASSERT_EQ(undone->sizes.size(), 2u);
+    EXPECT_EQ(undone->sizes[0].field, SizeField::Width);
+    EXPECT_EQ(undone->sizes[0].text, "5");
+    EXPECT_EQ(undone->sizes[1].field, SizeField::Height);
+    EXPECT_EQ(undone->sizes[1].text, "10");
+    const auto redone = map.history.Redo(map.grid);
+    ASSERT_TRUE(redone);
+    ASSERT_EQ(redone->sizes.size(), 2u);
+    EXPECT_EQ(redone->sizes[0].text, "60");
+    EXPECT_EQ(redone->sizes[1].text, "70");
+    // A stroke gives no texts back; the texts of a step count in its bytes.
+    map.Run("b2,2 .");
+    EXPECT_TRUE(map.history.Undo(map.grid)->sizes.empty());
+    const std::size_t before = map.history.StoredBytes();
+    map.Run("[ w" + std::string(1000, '7') + " h" + std::string(2000, '8') + " ]");
+    EXPECT_GE(map.history.StoredBytes(), before + 3000);
+    // Clear drops an open group: what follows is a step of its own.
+    map.Run("[ b3,3");
+    map.history.Clear();
+    map.Run("s4,4 .");
+    ASSERT_TRUE(map.Undo());
+    EXPECT_EQ(map.Corner(), "znnn nnnn nnbn nnnn");
     EXPECT_FALSE(map.Undo());
 }
