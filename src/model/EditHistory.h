@@ -106,7 +106,7 @@ private:
         std::uint8_t x, y, before, after;
     };
     struct ArmyChange {
-        std::uint8_t x, y;
+        std::uint8_t x = 0, y = 0;
         Army before, after;
     };
     struct SizeChange {
@@ -125,6 +125,9 @@ private:
     }
     void Push(Step step);
     void ForgetStrokeLookup();
+    // Whether (x, y) is a cell of the map, the lookup of the open stroke made.
+    bool OpenLookup(int x, int y);
+    void RecordKindAt(std::size_t slot, int x, int y, std::uint8_t before, std::uint8_t after);
     // EndStroke's work, also inside a group (which EndGroup closes so).
     void CloseOpenStep();
     void EndAllGroups();
