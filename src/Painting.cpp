@@ -8,43 +8,51 @@ namespace kv {
 
 namespace {
 
-// What the army tool puts on a cell, its texts converted once for any number
+// A tool with its texts converted and its tiles chosen once, for any number
 // of cells.
-struct ArmyFields {
-    UnitName name;
-    std::optional<std::int32_t> count; // none: the text is no integer
+struct PreparedTool {
+    std::uint8_t tool = 0;
+    UnitName armyName;
+    std::optional<std::int32_t> armyCount;      // none: the text is no integer
+    std::optional<TileChoice> terrain[2];       // the terrain tool's tile without, with an army
+    std::optional<TileChoice> army[KindSk + 1]; // the army tool's tile by the cell's kind
 };
 
-ArmyFields ConvertArmyFields(const PaintFields& fields) {
-    ArmyFields army;
-    army.name = fields.armyName;
+PreparedTool PrepareTool(std::uint8_t tool, const PaintFields& fields) {
+    PreparedTool t;
+    t.tool = tool;
+    t.armyName = fields.armyName;
     std::int32_t count = 0;
     if (TryStrToInt(fields.armyCount, count)) {
-        army.count = count;
+        t.armyCount = count;
     }
-    return army;
+    t.terrain[0] = ChooseTile(tool, 0);
+    t.terrain[1] = ChooseTile(tool, 1);
+    for (std::uint8_t kind = 0; kind <= KindSk; ++kind) {
+        t.army[kind] = ChooseArmyTile(kind);
+    }
+    return t;
 }
 
 // The tool's rules for a cell found to be on the map while the button is held.
-std::optional<CellToDraw> ApplyTool(MapCell& cell, int x, int y, std::uint8_t tool,
-                                    const ArmyFields& army) {
-    if (tool >= 1 && tool <= 4) {
-        cell.kind = tool;
-        if (const auto tile = ChooseTile(cell.kind, cell.unitCount)) {
+inline std::optional<CellToDraw> ApplyTool(MapCell& cell, int x, int y, const PreparedTool& t) {
+    if (t.tool >= 1 && t.tool <= 4) {
+        cell.kind = t.tool;
+        if (const auto& tile = t.terrain[cell.unitCount != 0 ? 1 : 0]) {
             return CellToDraw{x, y, *tile};
         }
         return std::nullopt;
     }
-    if (tool != 5 || cell.kind == KindZed) {
+    if (t.tool != 5 || cell.kind == KindZed) {
         return std::nullopt;
     }
-    cell.unitName = army.name;
-    if (!army.count) {
+    cell.unitName = t.armyName;
+    if (!t.armyCount) {
         return std::nullopt; // the name stays, the count keeps its old value
     }
-    cell.setCount(*army.count);
-    if (const auto tile = ChooseArmyTile(cell.kind)) {
-        return CellToDraw{x, y, *tile};
+    cell.setCount(*t.armyCount);
+    if (cell.kind <= KindSk && t.army[cell.kind]) {
+        return CellToDraw{x, y, *t.army[cell.kind]};
     }
     return std::nullopt;
 }
@@ -72,7 +80,7 @@ std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t too
     }
     const int x = ci + 1;
     const int y = ri + 1;
-    return ApplyTool(grid[x][y], x, y, tool, ConvertArmyFields(fields));
+    return ApplyTool(grid[x][y], x, y, PrepareTool(tool, fields));
 }
 
 std::optional<CellToDraw> PaintStrokeCell(Grid& grid, int ci, int ri, std::uint8_t tool,
@@ -118,7 +126,7 @@ std::vector<CellToDraw> PaintCells(Grid& grid, const std::vector<CellPos>& cells
     }
     const int columns = size->columns();
     const int rows = size->rows();
-    const ArmyFields army = ConvertArmyFields(fields);
+    const PreparedTool prepared = PrepareTool(tool, fields);
     drawn.reserve(cells.size());
     for (const CellPos p : cells) {
         if (p.x < 1 || p.x > columns || p.y < 1 || p.y > rows) {
@@ -126,7 +134,7 @@ std::vector<CellToDraw> PaintCells(Grid& grid, const std::vector<CellPos>& cells
         }
         MapCell& cell = grid[p.x][p.y];
         const MapCell before = cell;
-        if (const auto tile = ApplyTool(cell, p.x, p.y, tool, army)) {
+        if (const auto tile = ApplyTool(cell, p.x, p.y, prepared)) {
             drawn.push_back(*tile);
         }
         if (history != nullptr) {
