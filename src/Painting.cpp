@@ -34,27 +34,27 @@ PreparedTool PrepareTool(std::uint8_t tool, const PaintFields& fields) {
     return t;
 }
 
-// The tool's rules for a cell found to be on the map while the button is held.
-inline std::optional<CellToDraw> ApplyTool(MapCell& cell, int x, int y, const PreparedTool& t) {
+// The tool's rules for a cell found to be on the map while the button is
+// held; the tile to draw it with, if any. A pointer into the prepared tool:
+// a tile built on the stack for each of many cells costs more than the rest.
+inline const TileChoice* ApplyTool(MapCell& cell, const PreparedTool& t) {
     if (t.tool >= 1 && t.tool <= 4) {
         cell.kind = t.tool;
-        if (const auto& tile = t.terrain[cell.unitCount != 0 ? 1 : 0]) {
-            return CellToDraw{x, y, *tile};
-        }
-        return std::nullopt;
+        const auto& tile = t.terrain[cell.unitCount != 0 ? 1 : 0];
+        return tile ? &*tile : nullptr;
     }
     if (t.tool != 5 || cell.kind == KindZed) {
-        return std::nullopt;
+        return nullptr;
     }
     cell.unitName = t.armyName;
     if (!t.armyCount) {
-        return std::nullopt; // the name stays, the count keeps its old value
+        return nullptr; // the name stays, the count keeps its old value
     }
     cell.setCount(*t.armyCount);
     if (cell.kind <= KindSk && t.army[cell.kind]) {
-        return CellToDraw{x, y, *t.army[cell.kind]};
+        return &*t.army[cell.kind];
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 } // namespace
@@ -80,7 +80,11 @@ std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t too
     }
     const int x = ci + 1;
     const int y = ri + 1;
-    return ApplyTool(grid[x][y], x, y, PrepareTool(tool, fields));
+    const PreparedTool prepared = PrepareTool(tool, fields);
+    if (const TileChoice* tile = ApplyTool(grid[x][y], prepared)) {
+        return CellToDraw{x, y, *tile};
+    }
+    return std::nullopt;
 }
 
 std::optional<CellToDraw> PaintStrokeCell(Grid& grid, int ci, int ri, std::uint8_t tool,
@@ -127,18 +131,29 @@ std::vector<CellToDraw> PaintCells(Grid& grid, const std::vector<CellPos>& cells
     const int columns = size->columns();
     const int rows = size->rows();
     const PreparedTool prepared = PrepareTool(tool, fields);
+    // Only the army tool changes armies: the others need not copy each cell
+    // for the history.
+    const bool terrainOnly = tool != 5;
     drawn.reserve(cells.size());
     for (const CellPos p : cells) {
         if (p.x < 1 || p.x > columns || p.y < 1 || p.y > rows) {
             continue;
         }
         MapCell& cell = grid[p.x][p.y];
-        const MapCell before = cell;
-        if (const auto tile = ApplyTool(cell, p.x, p.y, prepared)) {
-            drawn.push_back(*tile);
-        }
-        if (history != nullptr) {
+        if (history != nullptr && !terrainOnly) {
+            const MapCell before = cell;
+            if (const TileChoice* tile = ApplyTool(cell, prepared)) {
+                drawn.push_back(CellToDraw{p.x, p.y, *tile});
+            }
             history->RecordCell(p.x, p.y, before, cell);
+        } else {
+            const std::uint8_t before = cell.kind;
+            if (const TileChoice* tile = ApplyTool(cell, prepared)) {
+                drawn.push_back(CellToDraw{p.x, p.y, *tile});
+            }
+            if (history != nullptr) {
+                history->RecordKind(p.x, p.y, before, cell.kind);
+            }
         }
         if (touched != nullptr) {
             touched->push_back(p);
