@@ -31,12 +31,18 @@ void EditHistory::RecordKindAt(std::size_t slot, int x, int y, std::uint8_t befo
                                std::uint8_t after) {
     if (before != after || kindAt_[slot] >= 0) {
         if (kindAt_[slot] < 0) {
-            kindAt_[slot] = static_cast<std::int32_t>(open_.kinds.size());
+            kindAt_[slot] = static_cast<std::int16_t>(open_.kinds.size());
             open_.kinds.push_back(
                 {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), before, after});
         } else {
             open_.kinds[static_cast<std::size_t>(kindAt_[slot])].after = after;
         }
+    }
+}
+
+void EditHistory::RecordKind(int x, int y, std::uint8_t before, std::uint8_t after) {
+    if (OpenLookup(x, y)) {
+        RecordKindAt(Slot(x, y), x, y, before, after);
     }
 }
 
@@ -54,7 +60,7 @@ void EditHistory::RecordCell(int x, int y, const MapCell& before, const MapCell&
         // more than the rest of the record.
         ArmyChange* change = nullptr;
         if (armyAt_[slot] < 0) {
-            armyAt_[slot] = static_cast<std::int32_t>(open_.armies.size());
+            armyAt_[slot] = static_cast<std::int16_t>(open_.armies.size());
             change = &open_.armies.emplace_back();
             change->x = static_cast<std::uint8_t>(x);
             change->y = static_cast<std::uint8_t>(y);
