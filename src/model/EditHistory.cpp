@@ -16,7 +16,7 @@ std::size_t Slot(int x, int y) {
 EditHistory::EditHistory() = default;
 EditHistory::~EditHistory() = default;
 
-bool EditHistory::OpenLookup(int x, int y) {
+inline bool EditHistory::OpenLookup(int x, int y) {
     if (x < 1 || x > GridMax || y < 1 || y > GridMax) {
         return false; // no cell of the map
     }
@@ -27,8 +27,8 @@ bool EditHistory::OpenLookup(int x, int y) {
     return true;
 }
 
-void EditHistory::RecordKindAt(std::size_t slot, int x, int y, std::uint8_t before,
-                               std::uint8_t after) {
+inline void EditHistory::RecordKindAt(std::size_t slot, int x, int y, std::uint8_t before,
+                                      std::uint8_t after) {
     if (before != after || kindAt_[slot] >= 0) {
         if (kindAt_[slot] < 0) {
             kindAt_[slot] = static_cast<std::int16_t>(open_.kinds.size());
