@@ -8,45 +8,53 @@ namespace kv {
 
 namespace {
 
-// What the army tool puts on a cell, its texts converted once for any number
+// A tool with its texts converted and its tiles chosen once, for any number
 // of cells.
-struct ArmyFields {
-    UnitName name;
-    std::optional<std::int32_t> count; // none: the text is no integer
+struct PreparedTool {
+    std::uint8_t tool = 0;
+    UnitName armyName;
+    std::optional<std::int32_t> armyCount;      // none: the text is no integer
+    std::optional<TileChoice> terrain[2];       // the terrain tool's tile without, with an army
+    std::optional<TileChoice> army[KindSk + 1]; // the army tool's tile by the cell's kind
 };
 
-ArmyFields ConvertArmyFields(const PaintFields& fields) {
-    ArmyFields army;
-    army.name = fields.armyName;
+PreparedTool PrepareTool(std::uint8_t tool, const PaintFields& fields) {
+    PreparedTool t;
+    t.tool = tool;
+    t.armyName = fields.armyName;
     std::int32_t count = 0;
     if (TryStrToInt(fields.armyCount, count)) {
-        army.count = count;
+        t.armyCount = count;
     }
-    return army;
+    t.terrain[0] = ChooseTile(tool, 0);
+    t.terrain[1] = ChooseTile(tool, 1);
+    for (std::uint8_t kind = 0; kind <= KindSk; ++kind) {
+        t.army[kind] = ChooseArmyTile(kind);
+    }
+    return t;
 }
 
-// The tool's rules for a cell found to be on the map while the button is held.
-std::optional<CellToDraw> ApplyTool(MapCell& cell, int x, int y, std::uint8_t tool,
-                                    const ArmyFields& army) {
-    if (tool >= 1 && tool <= 4) {
-        cell.kind = tool;
-        if (const auto tile = ChooseTile(cell.kind, cell.unitCount)) {
-            return CellToDraw{x, y, *tile};
-        }
-        return std::nullopt;
+// The tool's rules for a cell found to be on the map while the button is
+// held; the tile to draw it with, if any. A pointer into the prepared tool:
+// a tile built on the stack for each of many cells costs more than the rest.
+inline const TileChoice* ApplyTool(MapCell& cell, const PreparedTool& t) {
+    if (t.tool >= 1 && t.tool <= 4) {
+        cell.kind = t.tool;
+        const auto& tile = t.terrain[cell.unitCount != 0 ? 1 : 0];
+        return tile ? &*tile : nullptr;
     }
-    if (tool != 5 || cell.kind == KindZed) {
-        return std::nullopt;
+    if (t.tool != 5 || cell.kind == KindZed) {
+        return nullptr;
     }
-    cell.unitName = army.name;
-    if (!army.count) {
-        return std::nullopt; // the name stays, the count keeps its old value
+    cell.unitName = t.armyName;
+    if (!t.armyCount) {
+        return nullptr; // the name stays, the count keeps its old value
     }
-    cell.setCount(*army.count);
-    if (const auto tile = ChooseArmyTile(cell.kind)) {
-        return CellToDraw{x, y, *tile};
+    cell.setCount(*t.armyCount);
+    if (cell.kind <= KindSk && t.army[cell.kind]) {
+        return &*t.army[cell.kind];
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 } // namespace
@@ -72,7 +80,11 @@ std::optional<CellToDraw> PaintCell(Grid& grid, int ci, int ri, std::uint8_t too
     }
     const int x = ci + 1;
     const int y = ri + 1;
-    return ApplyTool(grid[x][y], x, y, tool, ConvertArmyFields(fields));
+    const PreparedTool prepared = PrepareTool(tool, fields);
+    if (const TileChoice* tile = ApplyTool(grid[x][y], prepared)) {
+        return CellToDraw{x, y, *tile};
+    }
+    return std::nullopt;
 }
 
 std::optional<CellToDraw> PaintStrokeCell(Grid& grid, int ci, int ri, std::uint8_t tool,
@@ -118,19 +130,30 @@ std::vector<CellToDraw> PaintCells(Grid& grid, const std::vector<CellPos>& cells
     }
     const int columns = size->columns();
     const int rows = size->rows();
-    const ArmyFields army = ConvertArmyFields(fields);
+    const PreparedTool prepared = PrepareTool(tool, fields);
+    // Only the army tool changes armies: the others need not copy each cell
+    // for the history.
+    const bool terrainOnly = tool != 5;
     drawn.reserve(cells.size());
     for (const CellPos p : cells) {
         if (p.x < 1 || p.x > columns || p.y < 1 || p.y > rows) {
             continue;
         }
         MapCell& cell = grid[p.x][p.y];
-        const MapCell before = cell;
-        if (const auto tile = ApplyTool(cell, p.x, p.y, tool, army)) {
-            drawn.push_back(*tile);
-        }
-        if (history != nullptr) {
+        if (history != nullptr && !terrainOnly) {
+            const MapCell before = cell;
+            if (const TileChoice* tile = ApplyTool(cell, prepared)) {
+                drawn.push_back(CellToDraw{p.x, p.y, *tile});
+            }
             history->RecordCell(p.x, p.y, before, cell);
+        } else {
+            const std::uint8_t before = cell.kind;
+            if (const TileChoice* tile = ApplyTool(cell, prepared)) {
+                drawn.push_back(CellToDraw{p.x, p.y, *tile});
+            }
+            if (history != nullptr) {
+                history->RecordKind(p.x, p.y, before, cell.kind);
+            }
         }
         if (touched != nullptr) {
             touched->push_back(p);

@@ -16,34 +16,61 @@ std::size_t Slot(int x, int y) {
 EditHistory::EditHistory() = default;
 EditHistory::~EditHistory() = default;
 
-void EditHistory::RecordCell(int x, int y, const MapCell& before, const MapCell& after) {
+inline bool EditHistory::OpenLookup(int x, int y) {
     if (x < 1 || x > GridMax || y < 1 || y > GridMax) {
-        return; // no cell of the map
+        return false; // no cell of the map
     }
     if (kindAt_.empty()) {
         kindAt_.assign(CellSlots, -1);
         armyAt_.assign(CellSlots, -1);
     }
-    const std::size_t slot = Slot(x, y);
-    const auto cx = static_cast<std::uint8_t>(x);
-    const auto cy = static_cast<std::uint8_t>(y);
-    if (before.kind != after.kind || kindAt_[slot] >= 0) {
+    return true;
+}
+
+inline void EditHistory::RecordKindAt(std::size_t slot, int x, int y, std::uint8_t before,
+                                      std::uint8_t after) {
+    if (before != after || kindAt_[slot] >= 0) {
         if (kindAt_[slot] < 0) {
-            kindAt_[slot] = static_cast<std::int32_t>(open_.kinds.size());
-            open_.kinds.push_back({cx, cy, before.kind, after.kind});
+            kindAt_[slot] = static_cast<std::int16_t>(open_.kinds.size());
+            open_.kinds.push_back(
+                {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), before, after});
         } else {
-            open_.kinds[static_cast<std::size_t>(kindAt_[slot])].after = after.kind;
+            open_.kinds[static_cast<std::size_t>(kindAt_[slot])].after = after;
         }
     }
-    const Army armyBefore{before.unitName, before.unitCount};
-    const Army armyAfter{after.unitName, after.unitCount};
-    if (!(armyBefore == armyAfter) || armyAt_[slot] >= 0) {
+}
+
+void EditHistory::RecordKind(int x, int y, std::uint8_t before, std::uint8_t after) {
+    if (OpenLookup(x, y)) {
+        RecordKindAt(Slot(x, y), x, y, before, after);
+    }
+}
+
+void EditHistory::RecordCell(int x, int y, const MapCell& before, const MapCell& after) {
+    if (!OpenLookup(x, y)) {
+        return;
+    }
+    const std::size_t slot = Slot(x, y);
+    RecordKindAt(slot, x, y, before.kind, after.kind);
+    // Compared in place: a terrain stroke over many cells copies no names.
+    const bool armyChanged =
+        before.unitCount != after.unitCount || !(before.unitName == after.unitName);
+    if (armyChanged || armyAt_[slot] >= 0) {
+        // Filled in place: an army through a temporary on the stack costs
+        // more than the rest of the record.
+        ArmyChange* change = nullptr;
         if (armyAt_[slot] < 0) {
-            armyAt_[slot] = static_cast<std::int32_t>(open_.armies.size());
-            open_.armies.push_back({cx, cy, armyBefore, armyAfter});
+            armyAt_[slot] = static_cast<std::int16_t>(open_.armies.size());
+            change = &open_.armies.emplace_back();
+            change->x = static_cast<std::uint8_t>(x);
+            change->y = static_cast<std::uint8_t>(y);
+            change->before.name = before.unitName;
+            change->before.count = before.unitCount;
         } else {
-            open_.armies[static_cast<std::size_t>(armyAt_[slot])].after = armyAfter;
+            change = &open_.armies[static_cast<std::size_t>(armyAt_[slot])];
         }
+        change->after.name = after.unitName;
+        change->after.count = after.unitCount;
     }
 }
 

@@ -56,6 +56,9 @@ public:
     // `before` and its last `after`. A cell outside 1..100 x 1..100 is none
     // of the map's and is left out.
     void RecordCell(int x, int y, const MapCell& before, const MapCell& after);
+    // RecordCell for a change of the terrain alone, the army as it was: a
+    // terrain tool over many cells need copy no cell to record it.
+    void RecordKind(int x, int y, std::uint8_t before, std::uint8_t after);
     // Closes the open stroke. A stroke whose cells all end as they began
     // leaves no step.
     void EndStroke();
@@ -106,7 +109,7 @@ private:
         std::uint8_t x, y, before, after;
     };
     struct ArmyChange {
-        std::uint8_t x, y;
+        std::uint8_t x = 0, y = 0;
         Army before, after;
     };
     struct SizeChange {
@@ -125,6 +128,9 @@ private:
     }
     void Push(Step step);
     void ForgetStrokeLookup();
+    // Whether (x, y) is a cell of the map, the lookup of the open stroke made.
+    bool OpenLookup(int x, int y);
+    void RecordKindAt(std::size_t slot, int x, int y, std::uint8_t before, std::uint8_t after);
     // EndStroke's work, also inside a group (which EndGroup closes so).
     void CloseOpenStep();
     void EndAllGroups();
@@ -133,8 +139,9 @@ private:
     std::deque<Step> steps_;
     std::size_t done_ = 0; // steps_[0, done_) can be undone, the rest redone
     Step open_;            // the stroke being painted
-    // Position of a cell's change within the open stroke, -1 for none.
-    std::vector<std::int32_t> kindAt_, armyAt_;
+    // Position of a cell's change within the open stroke, -1 for none (a
+    // stroke records each of the 10,000 cells at most once).
+    std::vector<std::int16_t> kindAt_, armyAt_;
     bool sizeExtends_ = false; // the newest step takes further changes of its field
     int groupDepth_ = 0;       // above 0: open_ collects everything until the last EndGroup
 };

@@ -53,12 +53,9 @@ MapCell Carried(MapCell cell) {
     return cell;
 }
 
-// Sets a cell, recording a change.
+// Sets a cell, recording it (the history keeps only what changed).
 void Set(Grid& grid, int x, int y, const MapCell& value, EditHistory* history) {
     MapCell& cell = grid[x][y];
-    if (cell == value) {
-        return;
-    }
     if (history != nullptr) {
         history->RecordCell(x, y, cell, value);
     }
@@ -93,10 +90,22 @@ void PasteCells(Grid& grid, const Region& region, I64 atX, I64 atY, const MapAre
     const I64 lastCol = std::min<I64>(region.width - 1, area.columns - atX);
     const I64 firstRow = std::max<I64>(0, 1 - atY);
     const I64 lastRow = std::min<I64>(region.height - 1, area.rows - atY);
-    for (I64 col = firstCol; col <= lastCol; ++col) {
-        for (I64 row = firstRow; row <= lastRow; ++row) {
-            Set(grid, static_cast<int>(atX + col), static_cast<int>(atY + row),
-                Carried(region.at(static_cast<int>(col), static_cast<int>(row))), history);
+    for (I64 row = firstRow; row <= lastRow; ++row) {
+        for (I64 col = firstCol; col <= lastCol; ++col) {
+            const MapCell& from = region.at(static_cast<int>(col), static_cast<int>(row));
+            const int x = static_cast<int>(atX + col);
+            const int y = static_cast<int>(atY + row);
+            // Copied cell to cell, no temporary on the way: a 14-byte cell
+            // through the stack costs more than all the rest.
+            if (from.kind == KindZed && HasArmy(from)) {
+                Set(grid, x, y, Carried(from), history);
+                continue;
+            }
+            MapCell& cell = grid[x][y];
+            if (history != nullptr) {
+                history->RecordCell(x, y, cell, from);
+            }
+            cell = from;
         }
     }
 }
@@ -203,6 +212,7 @@ std::vector<CellPos> FloodCells(const Grid& grid, CellPos start, const MapArea& 
     }
     const std::uint8_t kind = grid[start.x][start.y].kind;
     bool taken[GridExtent][GridExtent] = {};
+    cells.reserve(static_cast<std::size_t>(held.columns) * held.rows);
     std::vector<CellPos> seeds{start};
     while (!seeds.empty()) {
         const CellPos seed = seeds.back();
@@ -212,12 +222,14 @@ std::vector<CellPos> FloodCells(const Grid& grid, CellPos start, const MapArea& 
             continue;
         }
         const MapCell* column = grid[x];
+        // The run through the seed: no cell of it can be taken yet, since a
+        // run taken before would have reached the seed.
         int top = seed.y;
         int bottom = seed.y;
-        while (top > 1 && !taken[x][top - 1] && column[top - 1].kind == kind) {
+        while (top > 1 && column[top - 1].kind == kind) {
             --top;
         }
-        while (bottom < held.rows && !taken[x][bottom + 1] && column[bottom + 1].kind == kind) {
+        while (bottom < held.rows && column[bottom + 1].kind == kind) {
             ++bottom;
         }
         for (int y = top; y <= bottom; ++y) {

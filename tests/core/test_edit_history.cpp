@@ -325,3 +325,33 @@ TEST(EditHistory, AGroupGivesBothSizeTextsBackAndHoldsThem) {
     EXPECT_EQ(map.Corner(), "znnn nnnn nnbn nnnn");
     EXPECT_FALSE(map.Undo());
 }
+
+TEST(EditHistory, TerrainAloneAndWholeCellsMixInOneStroke) {
+    // RecordKind and RecordCell on the same cells within one stroke: each
+    // cell keeps its first state before and its last after.
+    Map map;
+    map.PlaceArmy(2, 2, "Vosa", 4);
+    map.grid[2][2].kind = KindBaz;
+    map.history.RecordKind(2, 2, KindNorm, KindBaz);
+    map.history.RecordKind(3, 3, KindNorm, KindSk);
+    map.grid[3][3].kind = KindSk;
+    map.history.RecordKind(3, 3, KindSk, KindNorm); // back again: no change
+    map.grid[3][3].kind = KindNorm;
+    map.history.RecordKind(101, 1, KindNorm, KindZed); // off the map: nothing
+    map.history.EndStroke();
+    ASSERT_EQ(map.history.UndoSteps(), 1u);
+    ASSERT_TRUE(map.Undo());
+    EXPECT_EQ(map.grid[2][2].kind, KindNorm);
+    EXPECT_TRUE(map.grid[2][2].unitName.empty());
+    EXPECT_EQ(map.grid[2][2].unitCount, 0);
+    ASSERT_TRUE(map.Redo());
+    EXPECT_EQ(map.grid[2][2].kind, KindBaz);
+    EXPECT_EQ(map.grid[2][2].unitName.view(), "Vosa");
+    EXPECT_EQ(map.grid[2][2].unitCount, 4);
+    EXPECT_EQ(map.grid[3][3].kind, KindNorm);
+    // A stroke of terrain alone over and back leaves no step.
+    map.history.RecordKind(4, 4, KindNorm, KindZed);
+    map.history.RecordKind(4, 4, KindZed, KindNorm);
+    map.history.EndStroke();
+    EXPECT_EQ(map.history.UndoSteps(), 1u);
+}

@@ -416,6 +416,20 @@ TEST(RegionBlocks, CopyTakesThePartOnTheMapWallsWithoutArmies) {
     EXPECT_EQ(CopyRegion(board->grid, {1, 1, 2, 2}, {0, 0}), Region{});
 }
 
+TEST(RegionBlocks, APastedWallBringsNoArmyAndABrokenRegionNothing) {
+    const auto board = std::make_unique<Board>("n1 n2 | n3 n4");
+    Region made{2, 1, {MapCell{KindZed, {}, 3}, MapCell{KindBaz, {}, 5}}};
+    made.cells[0].unitName = "Vosa";
+    PasteRegion(board->grid, made, {1, 1}, {2, 2}, &board->history);
+    EXPECT_EQ(board->Show(2, 2), "z b* | n3 n4");
+    EXPECT_EQ(board->grid[2][1].unitCount, 5); // a count without a name is an army too
+    // Fewer cells than its size claims: nothing is read beyond them.
+    const Region broken{2, 2, {MapCell{KindSk, {}, 0}}};
+    PasteRegion(board->grid, broken, {1, 1}, {2, 2}, &board->history);
+    EXPECT_EQ(board->Show(2, 2), "z b* | n3 n4");
+    EXPECT_EQ(board->history.UndoSteps(), 1u);
+}
+
 TEST(RegionBlocks, ClearPasteAndMove) {
     const char* start = "n1 z5 b n | s2 n s n | b z n3 n";
     const MapArea map{4, 3};
