@@ -98,14 +98,9 @@ void BM_PasteWholeMap(benchmark::State& state) {
             const kv::Region& block = blocks[turn];
             turn ^= 1;
             kv::PasteRegion(map->cells, block, {1, 1}, area, &history);
-            for (int y = 1; y <= block.height; ++y) {
-                for (int x = 1; x <= block.width; ++x) {
-                    const kv::MapCell& cell = map->cells[x][y];
-                    if (const auto tile = kv::ChooseTile(cell.kind, cell.unitCount)) {
-                        renderer.DrawTile(*tile, x, y, cs);
-                    }
-                }
-            }
+            // As the editor draws a paste that covers the whole map: its
+            // cells row by row, the drawing step of the full redraw.
+            renderer.DrawCells(map->cells, block.width, block.height, cs);
             benchmark::ClobberMemory();
         });
 }

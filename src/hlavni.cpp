@@ -135,7 +135,7 @@ void TForm1::BuildMenu() {
     // "Zobrazit": the map window beside this one, on the same map and history.
     // Open and save by their keys there too.
     workspace_ = std::make_unique<Workspace>(this, MakeMapHost(), QList<QAction*>{Zpet1, Znovu1},
-                                             QList<QAction*>{Otevt1, Uloit1});
+                                             QList<QAction*>{Otevt1, Uloit1, Konec1});
 }
 
 MapHost TForm1::MakeMapHost() {
@@ -156,6 +156,23 @@ MapHost TForm1::MakeMapHost() {
         }
     };
     host.captionName = [this] { return CaptionName(); };
+    host.tool = [] { return CurrentTool; };
+    host.species = [this] { return ComboBox1->currentText(); };
+    host.paintCells = [this](const std::vector<CellPos>& cells) { PaintRegionCells(cells); };
+    host.edit = [this](const MapHost::Change& change, const std::vector<CellRect>& areas) {
+        EditRegion(change, areas);
+    };
+    host.pickTerrain = [this](std::uint8_t kind) {
+        using Click = void (TForm1::*)();
+        static constexpr Click clicks[] = {&TForm1::InormClick, &TForm1::IbazClick,
+                                           &TForm1::IskClick, &TForm1::IzedClick};
+        if (kind >= 1 && kind <= 4) {
+            (this->*clicks[kind - 1])();
+        }
+    };
+    host.resize = [this](const MapArea& to, Anchor anchor, bool moveWall) {
+        ResizeMapTo(to, anchor, moveWall);
+    };
     return host;
 }
 
@@ -396,6 +413,88 @@ void TForm1::DrawPaintedCells(const std::vector<CellToDraw>& cells) {
         }
     }
     undo_->UpdateUndoActions();
+}
+
+void TForm1::PaintRegionCells(const std::vector<CellPos>& cells) {
+    history_.CloseSizeStep();
+    std::vector<CellPos> touched;
+    const auto drawn = kv::PaintCells(MapGrid, cells, CurrentTool, CurrentPaintTexts().view(),
+                                      &history_, &touched);
+    DrawPaintedCells(drawn);
+    workspace_->CellsChanged(touched);
+    EndStroke();
+}
+
+void TForm1::EditRegion(const MapHost::Change& change, const std::vector<CellRect>& areas) {
+    history_.CloseSizeStep();
+    const auto size = MapSizeFromTexts(FieldText(ComboX), FieldText(ComboY));
+    const MapArea map =
+        size ? MapArea{std::max(size->columns(), 0), std::max(size->rows(), 0)} : MapArea{};
+    change(MapGrid, &history_);
+    history_.EndStroke();
+    undo_->UpdateUndoActions();
+    AfterMapEdit();
+    // The cells as a redraw of the map would show them, in both windows; the
+    // whole map, as its redraw does, row by row.
+    const CellRect whole{1, 1, map.columns, map.rows};
+    if (std::any_of(areas.begin(), areas.end(), [&](const CellRect& area) {
+            return !whole.empty() && ClipToMap(area, map) == whole;
+        })) {
+        renderer_->DrawCells(MapGrid, map.columns, map.rows, CellSize);
+        Im->update();
+        workspace_->MapChanged();
+        return;
+    }
+    std::vector<CellPos> cells;
+    for (const CellRect& area : areas) {
+        const CellRect r = ClipToMap(area, map);
+        if (r.empty()) {
+            continue;
+        }
+        for (int y = r.top; y <= r.bottom(); ++y) {
+            for (int x = r.left; x <= r.right(); ++x) {
+                renderer_->DrawCell(MapGrid, x, y, CellSize);
+                cells.push_back({x, y});
+            }
+        }
+        const CellSquare a = CellDestination(r.left, r.top, CellSize);
+        const CellSquare b = CellDestination(r.right(), r.bottom(), CellSize);
+        // Within 100 cells of 65535 pixels: 64-bit, clipped to the surface.
+        const auto clip = [](std::int64_t v) {
+            return static_cast<int>(std::clamp<std::int64_t>(v, -1, SurfaceSize + 1));
+        };
+        Im->update(QRect(QPoint(clip(a.left), clip(a.top)),
+                         QPoint(clip(b.left + b.size - 1), clip(b.top + b.size - 1))) &
+                   surface_.rect());
+    }
+    workspace_->CellsChanged(cells);
+}
+
+void TForm1::ResizeMapTo(const MapArea& to, Anchor anchor, bool moveWall) {
+    history_.CloseSizeStep();
+    const auto size = MapSizeFromTexts(FieldText(ComboX), FieldText(ComboY));
+    const MapArea from = size ? MapArea{std::clamp(size->columns(), 0, GridMax),
+                                        std::clamp(size->rows(), 0, GridMax)}
+                              : MapArea{};
+    history_.BeginGroup();
+    try {
+        ResizeMap(MapGrid, from, to, anchor, moveWall, &history_);
+        // As typing would: the fields' change handlers run, into the same step.
+        for (const auto& [field, value] :
+             {std::pair{ComboX, to.columns}, std::pair{ComboY, to.rows}}) {
+            field->lineEdit()->selectAll();
+            field->lineEdit()->insert(QString::number(value));
+        }
+    } catch (...) {
+        history_.EndGroup();
+        undo_->UpdateUndoActions();
+        RedrawMap();
+        throw;
+    }
+    history_.EndGroup();
+    undo_->UpdateUndoActions();
+    AfterMapEdit();
+    RedrawMap();
 }
 
 // ---------------------------------------------------------------- menu

@@ -8,6 +8,7 @@
 #include "model/EditHistory.h"
 #include "model/MapModel.h"
 #include "platform/Controls.h"
+#include "workspace/MapHost.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -137,6 +138,11 @@ private:
     // What the map window asks of this one.
     kv::MapHost MakeMapHost();
     void DrawPaintedCells(const std::vector<kv::CellToDraw>& cells);
+    // The map window's region edits: a shape's cells painted as one step; a
+    // change of blocks of cells, drawn again in both windows; a resize.
+    void PaintRegionCells(const std::vector<kv::CellPos>& cells);
+    void EditRegion(const kv::MapHost::Change& change, const std::vector<kv::CellRect>& areas);
+    void ResizeMapTo(const kv::MapArea& to, kv::Anchor anchor, bool moveWall);
     // The button is up, or its release will not reach the map: the stroke
     // is one step of the history, and the next press starts another.
     void EndStroke();

@@ -13,6 +13,12 @@
 //   the main window's painting and history, both windows' repaint), on a
 //   10 x 10 and a 100 x 100 map alternately; "ratio" (100 x 100 over 10 x 10)
 //   stays near 1, since a move redraws its cells, never the map.
+// - BM_RectanglePreviewMove: one pointer move while a rectangle is held in
+//   the map window (the preview follows, nothing is painted), the whole
+//   100 x 100 map in view at 20 pixels a cell, for a 5 x 5 and a 90 x 90
+//   rectangle growing and shrinking by a cell; "ratio" (90 over 5) shows the
+//   cost follows the cells that change (the rectangle's edge), not its area;
+//   "full_repaint_us" is a repaint of the whole view, for scale.
 // - BM_MapOverviewCellChange: the overview after one cell changed (the cell
 //   redrawn, its repaint) on a 10 x 10 and a 100 x 100 map; "ratio" stays
 //   near 1; "rebuild_x_cell" puts a full rebuild of the 100 x 100 overview
@@ -25,6 +31,7 @@
 #include "workspace/MapView.h"
 #include "workspace/MapWindow.h"
 #include "workspace/Overview.h"
+#include "workspace/RegionTools.h"
 #include "workspace/Workspace.h"
 
 #include <QApplication>
@@ -74,6 +81,7 @@ struct Editor {
             }
         }
         ShowMap(100);
+        ShownKind33 = kv::MapGrid[3][3].kind;
         form.MapWorkspace().ShowMapWindow();
         QApplication::processEvents();
     }
@@ -107,6 +115,7 @@ struct Editor {
         Fresh() { kv::ResetEditorState(); }
     } fresh; // before the form, as at program start
     TForm1 form;
+    std::uint8_t ShownKind33 = 0; // a cell inside every rectangle, as the map holds it
 };
 
 // ---------------------------------------------------------------- repaint
@@ -257,6 +266,60 @@ void BM_MapWindowDragPerMove(benchmark::State& state) {
     state.counters["ratio"] = large / small;
 }
 BENCHMARK(BM_MapWindowDragPerMove)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Seconds for `Moves` pointer moves of a rectangle's far corner between
+// cells (side, side) and (side + 1, side + 1), its near corner at (1, 1).
+double RectanglePreview(Editor& editor, int side) {
+    kv::MapView& view = editor.View();
+    QWidget* viewport = view.viewport();
+    auto centre = [&view](int c) { return view.CellRect(c, c).center(); };
+    view.Tools().SetMode(kv::ToolMode::Rect);
+    SendMouse(viewport, QEvent::MouseButtonPress, centre(1), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(viewport, QEvent::MouseMove, centre(side), Qt::NoButton, Qt::LeftButton);
+    viewport->repaint();
+    const auto t0 = Clock::now();
+    for (int i = 1; i <= Moves; ++i) {
+        SendMouse(viewport, QEvent::MouseMove, centre(side + i % 2), Qt::NoButton, Qt::LeftButton);
+        viewport->repaint();
+    }
+    const double seconds = Seconds(Clock::now() - t0);
+    view.Tools().Cancel();
+    SendMouse(viewport, QEvent::MouseButtonRelease, centre(side), Qt::LeftButton, Qt::NoButton);
+    view.Tools().SetMode(kv::ToolMode::Freehand);
+    QApplication::processEvents();
+    return seconds;
+}
+
+void BM_RectanglePreviewMove(benchmark::State& state) {
+    Editor editor;
+    if (!editor.FitViewport(kv::ActualZoom, WholeMapView, WholeMapView)) {
+        state.SkipWithError("the map window cannot show the whole 100 x 100 map");
+        return;
+    }
+    double small = 0;
+    double large = 0;
+    double full = 0;
+    for (auto _ : state) {
+        const double s = RectanglePreview(editor, 5);
+        const double l = RectanglePreview(editor, 90);
+        const auto t0 = Clock::now();
+        editor.View().viewport()->repaint();
+        full += Seconds(Clock::now() - t0);
+        small += s;
+        large += l;
+        state.SetIterationTime(s + l);
+    }
+    if (kv::MapGrid[3][3].kind != editor.ShownKind33) {
+        state.SkipWithError("a rectangle's preview painted the map");
+        return;
+    }
+    const double n = static_cast<double>(state.iterations()) * Moves;
+    state.counters["move_5_us"] = small / n * 1e6;
+    state.counters["move_90_us"] = large / n * 1e6;
+    state.counters["ratio"] = large / small;
+    state.counters["full_repaint_us"] = full / static_cast<double>(state.iterations()) * 1e6;
+}
+BENCHMARK(BM_RectanglePreviewMove)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- overview
 

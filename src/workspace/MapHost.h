@@ -6,10 +6,12 @@
 
 #include "Painting.h"
 #include "Vypocet.h"
+#include "model/Regions.h"
 
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -30,6 +32,23 @@ struct MapHost {
     // The map's name as the main window's caption shows it, "[*]" marking
     // where a changed map's marker goes.
     std::function<QString()> captionName;
+
+    // The painting tool (1..5) and the species field's text, for a preview.
+    std::function<std::uint8_t()> tool;
+    std::function<QString()> species;
+    // A shape or a fill: these cells painted with the current tool and fields
+    // as a stroke paints them, one step of the history.
+    std::function<void(const std::vector<CellPos>& cells)> paintCells;
+    // A region edit: `change` edits the grid, recording each change in the
+    // history it is given; it is one step. `areas` hold every cell it may
+    // change, to be drawn again.
+    using Change = std::function<void(Grid& grid, EditHistory* history)>;
+    std::function<void(const Change& change, const std::vector<CellRect>& areas)> edit;
+    // Takes a terrain (1..4) as a click on its tool's picture would.
+    std::function<void(std::uint8_t kind)> pickTerrain;
+    // The map to `to` cells with the anchor's sides staying put, and the size
+    // fields changed as typing would, all one step.
+    std::function<void(const MapArea& to, Anchor anchor, bool moveWall)> resize;
 };
 
 } // namespace kv

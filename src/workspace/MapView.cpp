@@ -3,6 +3,7 @@
 #include "StatusTexts.h"
 #include "editor/Guarded.h"
 #include "platform/Cp1250.h"
+#include "workspace/RegionTools.h"
 
 #include <QCursor>
 #include <QHelpEvent>
@@ -37,6 +38,8 @@ MapView::MapView(MapHost& host, MapCanvas& canvas, QWidget* parent)
         }
         viewport()->update(CellRect(flash_.x, flash_.y).adjusted(-3, -3, 3, 3));
     });
+    tools_ = new RegionTools(host_, *this, canvas_.Colours());
+    connect(this, &MapView::ViewMoved, tools_, &RegionTools::ViewChanged);
     ReadSize();
     UpdateScrollBars();
 }
@@ -71,6 +74,15 @@ std::optional<CellPos> MapView::CellAt(QPoint viewPixel) const {
         return std::nullopt;
     }
     return CellPos{ci + 1, ri + 1};
+}
+
+CellPos MapView::AnyCellAt(QPoint viewPixel) const {
+    const PointerPixel p = MapPixel(viewPixel);
+    return {CellIndexAt(p.x, zoom_) + 1, CellIndexAt(p.y, zoom_) + 1};
+}
+
+std::optional<CellPos> MapView::PointerCell() const {
+    return hover_;
 }
 
 QRect MapView::CellRect(int x, int y) const {
@@ -190,6 +202,7 @@ void MapView::MapChanged() {
         UpdateScrollBars();
         emit ViewMoved();
     }
+    tools_->MapChanged();
     viewport()->update();
 }
 
@@ -243,6 +256,7 @@ void MapView::paintEvent(QPaintEvent* event) {
         DrawThroughBuffer(p, event->region(), origin);
     }
     DrawMarks(p);
+    tools_->Draw(p, event->region());
 }
 
 void MapView::DrawThroughBuffer(QPainter& p, const QRegion& region, QPoint origin) {
@@ -260,7 +274,7 @@ void MapView::DrawThroughBuffer(QPainter& p, const QRegion& region, QPoint origi
 }
 
 void MapView::DrawMarks(QPainter& p) {
-    if (hover_ && !stroke_) {
+    if (hover_ && !stroke_ && !toolHeld_) {
         p.setPen(QPen(QColor(255, 255, 255, 200), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(CellRect(hover_->x, hover_->y).adjusted(0, 0, -1, -1));
@@ -289,7 +303,7 @@ void MapView::scrollContentsBy(int dx, int dy) {
 void MapView::HoverUnderPointer() {
     // The map moved under a still pointer: the outline goes with the pointer.
     const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
-    SetHover(viewport()->underMouse() && !stroke_ ? CellAt(at) : std::nullopt);
+    SetHover(viewport()->underMouse() && !stroke_ && !toolHeld_ ? CellAt(at) : std::nullopt);
 }
 
 void MapView::wheelEvent(QWheelEvent* event) {
@@ -332,6 +346,18 @@ void MapView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
         return;
     }
+    if (toolHeld_) {
+        return;
+    }
+    const CellPos cell = AnyCellAt(at);
+    bool taken = false;
+    Guard([&] { taken = tools_->Press(cell, event->modifiers()); });
+    if (taken) {
+        toolHeld_ = tools_->Busy();
+        toolCell_ = cell;
+        SetHover(toolHeld_ ? std::nullopt : CellAt(at));
+        return;
+    }
     const PointerPixel p = MapPixel(at);
     stroke_ = p;
     SetHover(std::nullopt);
@@ -354,6 +380,14 @@ void MapView::mouseMoveEvent(QMouseEvent* event) {
     if (cell) {
         Guard([&] { host_.showCell(cell->x - 1, cell->y - 1); });
     }
+    if (toolHeld_ || tools_->Floating()) {
+        toolCell_ = AnyCellAt(at);
+        Guard([&] { tools_->Move(toolCell_, event->modifiers()); });
+        if (!toolHeld_) {
+            SetHover(cell);
+        }
+        return;
+    }
     if (stroke_) {
         // From the last report's pixel, so that a fast move leaves no gap.
         const PointerPixel from = *stroke_;
@@ -373,12 +407,27 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
         }
         return;
     }
+    if (toolHeld_) {
+        if (event->buttons() & (Qt::LeftButton | Qt::RightButton)) {
+            return; // the other button is still down
+        }
+        toolHeld_ = false;
+        toolCell_ = AnyCellAt(event->position().toPoint());
+        Guard([&] { tools_->Release(toolCell_, event->modifiers()); });
+        HoverUnderPointer();
+        return;
+    }
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
         EndStroke();
     }
 }
 
 void MapView::EndStroke() {
+    if (toolHeld_) {
+        // A shape whose release will not come is dropped, as Esc drops it.
+        toolHeld_ = false;
+        tools_->Cancel();
+    }
     if (!stroke_) {
         return;
     }
@@ -386,7 +435,30 @@ void MapView::EndStroke() {
     Guard([&] { host_.endStroke(); });
 }
 
+bool MapView::event(QEvent* event) {
+    // Esc drops a shape or a floating paste before it can reach the window's
+    // Esc, which closes the editor as in the main window.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && tools_->Busy()) {
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 void MapView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && tools_->Busy()) {
+        // The release of a dropped shape is no one's.
+        toolHeld_ = false;
+        tools_->Cancel();
+        HoverUnderPointer();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Shift && toolHeld_) {
+        // Snapping follows Shift without waiting for the pointer to move.
+        Guard([&] { tools_->Move(toolCell_, event->modifiers()); });
+    }
     if (event->key() == Qt::Key_Space) {
         if (!event->isAutoRepeat()) {
             spaceHeld_ = true;
@@ -399,6 +471,9 @@ void MapView::keyPressEvent(QKeyEvent* event) {
 }
 
 void MapView::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Shift && toolHeld_) {
+        Guard([&] { tools_->Move(toolCell_, event->modifiers()); });
+    }
     if (event->key() == Qt::Key_Space) {
         if (!event->isAutoRepeat()) {
             spaceHeld_ = false;

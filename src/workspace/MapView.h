@@ -18,6 +18,8 @@
 
 namespace kv {
 
+class RegionTools;
+
 class MapView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -56,8 +58,14 @@ public:
     // The model changed: these cells, or anything.
     void CellsChanged(const std::vector<CellPos>& cells);
     void MapChanged();
-    // Ends a stroke whose release will not come.
+    // Ends a stroke or a shape whose release will not come.
     void EndStroke();
+
+    RegionTools& Tools() { return *tools_; }
+    // The cell under the pointer, if it is over the map and no button is held.
+    std::optional<CellPos> PointerCell() const;
+    // The cell under a viewport pixel, on the map or off it.
+    CellPos AnyCellAt(QPoint viewPixel) const;
 
 signals:
     // The view shows another part of the map (scroll, zoom, size).
@@ -75,6 +83,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     Axis HAxis() const;
@@ -92,6 +101,10 @@ private:
 
     MapHost& host_;
     MapCanvas& canvas_;
+    RegionTools* tools_ = nullptr;
+    // The region tools follow the pointer from a press to its release.
+    bool toolHeld_ = false;
+    CellPos toolCell_{0, 0};
     int zoom_ = ActualZoom;
     bool gridLines_ = true;
     int columns_ = 0;

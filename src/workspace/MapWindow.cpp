@@ -1,14 +1,19 @@
 #include "workspace/MapWindow.h"
 
+#include "editor/Guarded.h"
 #include "workspace/ArmyPanel.h"
 #include "workspace/MapView.h"
 #include "workspace/Overview.h"
+#include "workspace/RegionTools.h"
+#include "workspace/ResizeDialog.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDockWidget>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace kv {
@@ -91,6 +96,79 @@ void MapWindow::BuildMenus(const QList<QAction*>& editActions) {
     for (QAction* action : editActions) {
         edit->addAction(action);
         addAction(action);
+    }
+    edit->addSeparator();
+    RegionTools& tools = view_->Tools();
+    auto editItem = [this, edit](const QString& text, const char* name, QKeySequence key,
+                                 auto&& handler) {
+        auto* action = edit->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, handler] { Guarded(this, handler); });
+        return action;
+    };
+    editItem(QString::fromUtf8("Vybrat &vše"), "VybratVse", QKeySequence(Qt::CTRL | Qt::Key_A),
+             [&tools] { tools.SelectAll(); });
+    editItem(QStringLiteral("&Kopírovat"), "Kopirovat", QKeySequence(Qt::CTRL | Qt::Key_C),
+             [&tools] { tools.Copy(); });
+    editItem(QStringLiteral("V&yjmout"), "Vyjmout", QKeySequence(Qt::CTRL | Qt::Key_X),
+             [&tools] { tools.Cut(); });
+    editItem(QString::fromUtf8("V&ložit"), "Vlozit", QKeySequence(Qt::CTRL | Qt::Key_V),
+             [this, &tools] {
+                 // Under the pointer, or at the view's top left cell.
+                 const auto at = view_->PointerCell();
+                 tools.Paste(at ? *at : view_->AnyCellAt(QPoint(0, 0)));
+             });
+    editItem(QStringLiteral("&Smazat"), "Smazat", QKeySequence(Qt::Key_Delete),
+             [this, &tools] { tools.Delete(view_->PointerCell()); });
+    edit->addSeparator();
+    editItem(QString::fromUtf8("Změnit &velikost…"), "ZmenitVelikost", QKeySequence(),
+             [this] { AskResize(); });
+
+    // The shape modes, each with its letter while this window has the focus.
+    QMenu* toolsMenu = menuBar()->addMenu(QString::fromUtf8("&Nástroje"));
+    QToolBar* bar = addToolBar(QString::fromUtf8("Nástroje"));
+    bar->setObjectName(QStringLiteral("NastrojePanel"));
+    auto* modes = new QActionGroup(this);
+    const struct {
+        const char* text;
+        const char* name;
+        Qt::Key key;
+        ToolMode mode;
+    } entries[] = {
+        {"Volně", "Volne", Qt::Key_D, ToolMode::Freehand},
+        {"Čára", "Cara", Qt::Key_L, ToolMode::Line},
+        {"Obdélník", "Obdelnik", Qt::Key_R, ToolMode::Rect},
+        {"Obrys", "Obrys", Qt::Key_O, ToolMode::Outline},
+        {"Výplň", "Vypln", Qt::Key_F, ToolMode::Fill},
+        {"Výběr", "Vyber", Qt::Key_S, ToolMode::Select},
+        {"Kapátko", "Kapatko", Qt::Key_I, ToolMode::Pick},
+    };
+    for (const auto& e : entries) {
+        auto* action = toolsMenu->addAction(QString::fromUtf8(e.text));
+        action->setObjectName(QLatin1String(e.name));
+        action->setShortcut(QKeySequence(e.key));
+        action->setCheckable(true);
+        action->setChecked(e.mode == tools.Mode());
+        modes->addAction(action);
+        bar->addAction(action);
+        addAction(action);
+        const ToolMode mode = e.mode;
+        connect(action, &QAction::triggered, this, [&tools, mode] { tools.SetMode(mode); });
+        connect(&tools, &RegionTools::ModeChanged, action,
+                [action, mode](ToolMode now) { action->setChecked(now == mode); });
+    }
+}
+
+void MapWindow::AskResize() {
+    const auto size = host_.size();
+    const MapArea current = size ? MapArea{std::clamp(size->columns(), 0, GridMax),
+                                           std::clamp(size->rows(), 0, GridMax)}
+                                 : MapArea{};
+    ResizeDialog dialog(current, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        host_.resize(dialog.Size(), dialog.ChosenAnchor(), dialog.MoveWall());
     }
 }
 

@@ -45,6 +45,8 @@ protected:
 
 private:
     void BuildMenus(const QList<QAction*>& editActions);
+    // "Změnit velikost…": asks, then resizes through the main window.
+    void AskResize();
 
     MapHost& host_;
     ArmyColours colours_;
