@@ -87,7 +87,9 @@ def scenario(x: XServer, ed: Editor, workdir: str, source: str, original: bytes)
     mw.key("f")
     rock = look((5, 5))
     x.click(*at((20, 15)))
-    wait_until("the fill to reach the far corner", lambda: look((39, 29)) == look((20, 15)) != inside)
+    # The pointer's outline is on the clicked cell: compare two others.
+    wait_until("the fill to reach the far corner",
+               lambda: look((39, 29)) == look((30, 10)) != inside)
     check(look((5, 5)) == rock, "the fill painted the rock")
 
     # Select the cluster and copy it: the clipboard holds it as JSON text.
@@ -112,7 +114,10 @@ def scenario(x: XServer, ed: Editor, workdir: str, source: str, original: bytes)
     x.move(*at((PASTE_AT[0] + 1, PASTE_AT[1])))
     x.move(*at(PASTE_AT))
     x.click(*at(PASTE_AT))
-    wait_until("the paste to show", lambda: look((PASTE_AT[0] + 2, PASTE_AT[1] + 2)) == rock)
+    # Placed, the army's cell shows as the copied one does (floating, it
+    # was half-transparent); the selection's frame lies on the others.
+    middle = (PASTE_AT[0] + 1, PASTE_AT[1] + 1)
+    wait_until("the paste to be placed", lambda: look(middle) == look((6, 6)))
 
     # Save As in the main window: the expected map, the opened file untouched.
     saved = os.path.join(workdir, "saved.xml")
