@@ -276,11 +276,11 @@ double RectanglePreview(Editor& editor, int side) {
     view.Tools().SetMode(kv::ToolMode::Rect);
     SendMouse(viewport, QEvent::MouseButtonPress, centre(1), Qt::LeftButton, Qt::LeftButton);
     SendMouse(viewport, QEvent::MouseMove, centre(side), Qt::NoButton, Qt::LeftButton);
-    viewport->repaint();
+    QApplication::processEvents(); // the preview's repaint
     const auto t0 = Clock::now();
     for (int i = 1; i <= Moves; ++i) {
         SendMouse(viewport, QEvent::MouseMove, centre(side + i % 2), Qt::NoButton, Qt::LeftButton);
-        viewport->repaint();
+        QApplication::processEvents(); // the preview's repaint
     }
     const double seconds = Seconds(Clock::now() - t0);
     view.Tools().Cancel();

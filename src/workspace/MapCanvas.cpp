@@ -199,8 +199,12 @@ void MapCanvas::Draw(QImage& out, QPoint origin, int cs, const Grid& grid, int c
     };
     overhangs_.clear();
     int rowOfTiles = -1;
+    // One look-up of the pixels, not one a line: a tall, narrow part (a
+    // preview's edge) is mostly lines.
+    uchar* const bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
     for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
         if (y < y0 || y >= y1 || x0 >= x1) {
             fill(line, w);
             continue;
