@@ -5,6 +5,16 @@
 // cannot be avoided. Each program reports the moment of its first paint.
 // "ratio" is the median of the ratios of each pair of runs, which the load
 // of other processes on the machine moves least.
+//
+// Each program also reports its resident memory at that moment: the
+// editor's at start-up ("editor_resident_mib") and with a 100 x 100 map
+// named on its command line ("editor_map_resident_mib", a third program
+// started each iteration), against the empty window's
+// ("empty_resident_mib"); "resident_ratio" and "resident_map_ratio" are
+// their medians over the empty window's.
+#include "../BenchUtil.h"
+#include "mapfile/MapFile.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,9 +38,14 @@ long long MonotonicNs() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// Seconds from spawning `path` to its first painted window; throws unless
-// it reports one and ends with status 0.
-double StartUp(const char* path) {
+struct Shown {
+    double seconds;     // from spawning to the first painted window
+    double residentMib; // the process's resident memory then
+};
+
+// Starts `path` (with `arg`, if given) and reads its report of the first
+// painted window; throws unless it reports one and ends with status 0.
+Shown StartUp(const char* path, const char* arg = nullptr) {
     int out[2];
     if (pipe(out) != 0) {
         throw std::runtime_error("no pipe");
@@ -41,7 +56,7 @@ double StartUp(const char* path) {
     posix_spawn_file_actions_addclose(&io, out[0]);
     posix_spawn_file_actions_addclose(&io, out[1]);
     posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>(path), nullptr};
+    char* argv[] = {const_cast<char*>(path), const_cast<char*>(arg), nullptr};
     const long long start = MonotonicNs();
     pid_t pid = 0;
     const int err = posix_spawn(&pid, path, &io, nullptr, argv, environ);
@@ -64,8 +79,30 @@ double StartUp(const char* path) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || report.empty()) {
         throw std::runtime_error(std::string(path) + " failed");
     }
-    return static_cast<double>(std::stoll(report) - start) * 1e-9;
+    std::size_t end = 0;
+    const long long shown = std::stoll(report, &end);
+    const long long kb = std::stoll(report.substr(end));
+    return {static_cast<double>(shown - start) * 1e-9, static_cast<double>(kb) / 1024.0};
 }
+
+// A 100 x 100 map file in a folder of its own, gone with the object.
+struct LargeMapFile {
+    LargeMapFile() {
+        char name[] = "/tmp/kv-bench-startup-XXXXXX";
+        if (mkdtemp(name) == nullptr) {
+            throw std::runtime_error("no temporary folder");
+        }
+        dir = name;
+        path = dir + "/large.XML";
+        const auto map = kvbench::SampleMap();
+        kv::SaveMapFile(path, map->fields, map->grid);
+    }
+    ~LargeMapFile() {
+        unlink(path.c_str());
+        rmdir(dir.c_str());
+    }
+    std::string dir, path;
+};
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -75,14 +112,24 @@ double Median(std::vector<double> v) {
 
 void BM_StartupToFirstWindow(benchmark::State& state) {
     std::vector<double> editor, empty, ratio;
+    std::vector<double> editorMib, mapMib, emptyMib, mibRatio, mapMibRatio;
     try {
+        const LargeMapFile map;
         StartUp(KV_EDITOR_LAUNCH); // libraries and fonts into the caches
         StartUp(KV_EMPTY_WINDOW);
         for (auto _ : state) {
-            editor.push_back(StartUp(KV_EDITOR_LAUNCH));
-            empty.push_back(StartUp(KV_EMPTY_WINDOW));
-            ratio.push_back(editor.back() / empty.back());
-            state.SetIterationTime(editor.back());
+            const Shown e = StartUp(KV_EDITOR_LAUNCH);
+            const Shown b = StartUp(KV_EMPTY_WINDOW);
+            const Shown m = StartUp(KV_EDITOR_LAUNCH, map.path.c_str());
+            editor.push_back(e.seconds);
+            empty.push_back(b.seconds);
+            ratio.push_back(e.seconds / b.seconds);
+            editorMib.push_back(e.residentMib);
+            mapMib.push_back(m.residentMib);
+            emptyMib.push_back(b.residentMib);
+            mibRatio.push_back(e.residentMib / b.residentMib);
+            mapMibRatio.push_back(m.residentMib / b.residentMib);
+            state.SetIterationTime(e.seconds);
         }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -91,6 +138,11 @@ void BM_StartupToFirstWindow(benchmark::State& state) {
     state.counters["editor_ms"] = Median(editor) * 1e3;
     state.counters["empty_ms"] = Median(empty) * 1e3;
     state.counters["ratio"] = Median(ratio);
+    state.counters["editor_resident_mib"] = Median(editorMib);
+    state.counters["editor_map_resident_mib"] = Median(mapMib);
+    state.counters["empty_resident_mib"] = Median(emptyMib);
+    state.counters["resident_ratio"] = Median(mibRatio);
+    state.counters["resident_map_ratio"] = Median(mapMibRatio);
     // Which platform both ran on: connecting to an X server is part of both.
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const char* display = std::getenv("DISPLAY");

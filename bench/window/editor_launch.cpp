@@ -1,13 +1,21 @@
-// The editor's start-up exactly as its entry point does it, but ending once
-// the window has been painted: the start-up benchmark times this program.
+// The editor's start-up exactly as its entry point does it, the map named on
+// the command line opened too, but ending once the window has been painted:
+// the start-up benchmark times this program.
+#include "editor/MapArrivals.h"
 #include "first_paint.h"
 #include "hlavni.h"
 #include "platform/Dialogs.h"
+
+#include <QFile>
 
 int main(int argc, char* argv[]) {
     KeepNoSettings();
     QApplication app(argc, argv);
     QApplication::setApplicationName("KV");
     TForm1 form;
-    return ExecUntilFirstPaint(form);
+    return ExecUntilFirstPaint(form, [&] {
+        if (argc == 2) {
+            form.Arrivals().OpenFromCommandLine(QFile::decodeName(argv[1]));
+        }
+    });
 }
