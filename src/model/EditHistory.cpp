@@ -72,19 +72,20 @@ void EditHistory::EndStroke() {
 
 void EditHistory::CloseOpenStep() {
     Step stroke = std::exchange(open_, Step{});
-    // The lookup forgotten and the cells painted over and back again within
-    // the stroke (no change) dropped in one pass over the terrain's changes.
-    std::size_t kept = 0;
-    for (const KindChange& c : stroke.kinds) {
-        kindAt_[Slot(c.x, c.y)] = -1;
-        if (c.before != c.after) {
-            stroke.kinds[kept++] = c;
+    // A stroke over much of the map forgets the lookup by filling it whole,
+    // which costs less than a scattered write for each cell.
+    if (stroke.kinds.size() > CellSlots / 8) {
+        std::fill(kindAt_.begin(), kindAt_.end(), std::int16_t{-1});
+    } else {
+        for (const KindChange& c : stroke.kinds) {
+            kindAt_[Slot(c.x, c.y)] = -1;
         }
     }
-    stroke.kinds.resize(kept);
     for (const ArmyChange& c : stroke.armies) {
         armyAt_[Slot(c.x, c.y)] = -1;
     }
+    // A cell painted over and back again within the stroke is no change.
+    std::erase_if(stroke.kinds, [](const KindChange& c) { return c.before == c.after; });
     std::erase_if(stroke.armies, [](const ArmyChange& c) { return c.before == c.after; });
     std::erase_if(stroke.sizes, [](const SizeChange& c) { return c.before == c.after; });
     if (stroke.kinds.empty() && stroke.armies.empty() && stroke.sizes.empty()) {
