@@ -131,29 +131,51 @@ std::vector<CellToDraw> PaintCells(Grid& grid, const std::vector<CellPos>& cells
     const int columns = size->columns();
     const int rows = size->rows();
     const PreparedTool prepared = PrepareTool(tool, fields);
-    // Only the army tool changes armies: the others need not copy each cell
-    // for the history.
-    const bool terrainOnly = tool != 5;
     drawn.reserve(cells.size());
+    if (touched != nullptr) {
+        touched->reserve(touched->size() + cells.size());
+    }
+    if (tool >= 1 && tool <= 4) {
+        // A terrain tool: the kind and the two tiles are the same for every
+        // cell, and only the terrain changes, so the history needs no copy
+        // of a cell. One loop without the other tools' branches.
+        if (history != nullptr) {
+            history->ReserveCells(cells.size(), false);
+        }
+        const TileChoice* tiles[2] = {prepared.terrain[0] ? &*prepared.terrain[0] : nullptr,
+                                      prepared.terrain[1] ? &*prepared.terrain[1] : nullptr};
+        for (const CellPos p : cells) {
+            if (p.x < 1 || p.x > columns || p.y < 1 || p.y > rows) {
+                continue;
+            }
+            MapCell& cell = grid[p.x][p.y];
+            const std::uint8_t before = cell.kind;
+            cell.kind = tool;
+            if (const TileChoice* tile = tiles[cell.unitCount != 0 ? 1 : 0]) {
+                drawn.push_back(CellToDraw{p.x, p.y, *tile});
+            }
+            if (history != nullptr) {
+                history->RecordKind(p.x, p.y, before, tool);
+            }
+            if (touched != nullptr) {
+                touched->push_back(p);
+            }
+        }
+        return drawn;
+    }
     for (const CellPos p : cells) {
         if (p.x < 1 || p.x > columns || p.y < 1 || p.y > rows) {
             continue;
         }
         MapCell& cell = grid[p.x][p.y];
-        if (history != nullptr && !terrainOnly) {
+        if (history != nullptr) {
             const MapCell before = cell;
             if (const TileChoice* tile = ApplyTool(cell, prepared)) {
                 drawn.push_back(CellToDraw{p.x, p.y, *tile});
             }
             history->RecordCell(p.x, p.y, before, cell);
-        } else {
-            const std::uint8_t before = cell.kind;
-            if (const TileChoice* tile = ApplyTool(cell, prepared)) {
-                drawn.push_back(CellToDraw{p.x, p.y, *tile});
-            }
-            if (history != nullptr) {
-                history->RecordKind(p.x, p.y, before, cell.kind);
-            }
+        } else if (const TileChoice* tile = ApplyTool(cell, prepared)) {
+            drawn.push_back(CellToDraw{p.x, p.y, *tile});
         }
         if (touched != nullptr) {
             touched->push_back(p);

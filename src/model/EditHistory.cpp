@@ -7,42 +7,20 @@ namespace kv {
 
 namespace {
 constexpr std::size_t CellSlots = GridExtent * GridExtent;
-
-std::size_t Slot(int x, int y) {
-    return static_cast<std::size_t>(x) * GridExtent + static_cast<std::size_t>(y);
-}
 } // namespace
 
 EditHistory::EditHistory() = default;
 EditHistory::~EditHistory() = default;
 
-inline bool EditHistory::OpenLookup(int x, int y) {
-    if (x < 1 || x > GridMax || y < 1 || y > GridMax) {
-        return false; // no cell of the map
-    }
-    if (kindAt_.empty()) {
-        kindAt_.assign(CellSlots, -1);
-        armyAt_.assign(CellSlots, -1);
-    }
-    return true;
+void EditHistory::MakeKindLookup() {
+    kindAt_.assign(CellSlots, -1);
 }
 
-inline void EditHistory::RecordKindAt(std::size_t slot, int x, int y, std::uint8_t before,
-                                      std::uint8_t after) {
-    if (before != after || kindAt_[slot] >= 0) {
-        if (kindAt_[slot] < 0) {
-            kindAt_[slot] = static_cast<std::int16_t>(open_.kinds.size());
-            open_.kinds.push_back(
-                {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), before, after});
-        } else {
-            open_.kinds[static_cast<std::size_t>(kindAt_[slot])].after = after;
-        }
-    }
-}
-
-void EditHistory::RecordKind(int x, int y, std::uint8_t before, std::uint8_t after) {
-    if (OpenLookup(x, y)) {
-        RecordKindAt(Slot(x, y), x, y, before, after);
+void EditHistory::ReserveCells(std::size_t count, bool armies) {
+    if (armies) {
+        open_.armies.reserve(open_.armies.size() + count);
+    } else {
+        open_.kinds.reserve(open_.kinds.size() + count);
     }
 }
 
@@ -55,7 +33,10 @@ void EditHistory::RecordCell(int x, int y, const MapCell& before, const MapCell&
     // Compared in place: a terrain stroke over many cells copies no names.
     const bool armyChanged =
         before.unitCount != after.unitCount || !(before.unitName == after.unitName);
-    if (armyChanged || armyAt_[slot] >= 0) {
+    if (armyChanged && armyAt_.empty()) {
+        armyAt_.assign(CellSlots, -1);
+    }
+    if (armyChanged || (!armyAt_.empty() && armyAt_[slot] >= 0)) {
         // Filled in place: an army through a temporary on the stack costs
         // more than the rest of the record.
         ArmyChange* change = nullptr;
@@ -90,8 +71,19 @@ void EditHistory::EndStroke() {
 }
 
 void EditHistory::CloseOpenStep() {
-    ForgetStrokeLookup();
     Step stroke = std::exchange(open_, Step{});
+    // A stroke over much of the map forgets the lookup by filling it whole,
+    // which costs less than a scattered write for each cell.
+    if (stroke.kinds.size() > CellSlots / 8) {
+        std::fill(kindAt_.begin(), kindAt_.end(), std::int16_t{-1});
+    } else {
+        for (const KindChange& c : stroke.kinds) {
+            kindAt_[Slot(c.x, c.y)] = -1;
+        }
+    }
+    for (const ArmyChange& c : stroke.armies) {
+        armyAt_[Slot(c.x, c.y)] = -1;
+    }
     // A cell painted over and back again within the stroke is no change.
     std::erase_if(stroke.kinds, [](const KindChange& c) { return c.before == c.after; });
     std::erase_if(stroke.armies, [](const ArmyChange& c) { return c.before == c.after; });

@@ -58,7 +58,14 @@ public:
     void RecordCell(int x, int y, const MapCell& before, const MapCell& after);
     // RecordCell for a change of the terrain alone, the army as it was: a
     // terrain tool over many cells need copy no cell to record it.
-    void RecordKind(int x, int y, std::uint8_t before, std::uint8_t after);
+    void RecordKind(int x, int y, std::uint8_t before, std::uint8_t after) {
+        if (OpenLookup(x, y)) {
+            RecordKindAt(Slot(x, y), x, y, before, after);
+        }
+    }
+    // Room for `count` more changes of the open stroke, of the army when
+    // `armies`, else of the terrain: a fill records thousands at once.
+    void ReserveCells(std::size_t count, bool armies);
     // Closes the open stroke. A stroke whose cells all end as they began
     // leaves no step.
     void EndStroke();
@@ -128,9 +135,31 @@ private:
     }
     void Push(Step step);
     void ForgetStrokeLookup();
-    // Whether (x, y) is a cell of the map, the lookup of the open stroke made.
-    bool OpenLookup(int x, int y);
-    void RecordKindAt(std::size_t slot, int x, int y, std::uint8_t before, std::uint8_t after);
+    static std::size_t Slot(int x, int y) {
+        return static_cast<std::size_t>(x) * GridExtent + static_cast<std::size_t>(y);
+    }
+    // Whether (x, y) is a cell of the map, the terrain lookup of the open
+    // stroke made. Inline, as RecordKind: a fill records every cell.
+    bool OpenLookup(int x, int y) {
+        if (x < 1 || x > GridMax || y < 1 || y > GridMax) {
+            return false; // no cell of the map
+        }
+        if (kindAt_.empty()) {
+            MakeKindLookup();
+        }
+        return true;
+    }
+    void MakeKindLookup();
+    void RecordKindAt(std::size_t slot, int x, int y, std::uint8_t before, std::uint8_t after) {
+        std::int16_t& at = kindAt_[slot];
+        if (at >= 0) {
+            open_.kinds[static_cast<std::size_t>(at)].after = after;
+        } else if (before != after) {
+            at = static_cast<std::int16_t>(open_.kinds.size());
+            open_.kinds.push_back(
+                {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), before, after});
+        }
+    }
     // EndStroke's work, also inside a group (which EndGroup closes so).
     void CloseOpenStep();
     void EndAllGroups();
@@ -140,7 +169,8 @@ private:
     std::size_t done_ = 0; // steps_[0, done_) can be undone, the rest redone
     Step open_;            // the stroke being painted
     // Position of a cell's change within the open stroke, -1 for none (a
-    // stroke records each of the 10,000 cells at most once).
+    // stroke records each of the 10,000 cells at most once). Each made on
+    // first use: a terrain tool never needs the army's.
     std::vector<std::int16_t> kindAt_, armyAt_;
     bool sizeExtends_ = false; // the newest step takes further changes of its field
     int groupDepth_ = 0;       // above 0: open_ collects everything until the last EndGroup

@@ -202,8 +202,8 @@ std::vector<CellPos> RectCells(CellPos a, CellPos b, bool outline, const MapArea
 }
 
 // Runs of a column at a time (the grid's cells of a column lie together),
-// with an explicit stack of seeds and a bitmap of the cells taken: each cell
-// is looked at a few times at most, and no recursion however large the region.
+// with an explicit stack of seeds and a mask of the cells still open: each
+// cell is looked at a few times at most, and no recursion however large the region.
 std::vector<CellPos> FloodCells(const Grid& grid, CellPos start, const MapArea& area) {
     const MapArea held = Held(area);
     std::vector<CellPos> cells;
@@ -211,40 +211,56 @@ std::vector<CellPos> FloodCells(const Grid& grid, CellPos start, const MapArea& 
         return cells;
     }
     const std::uint8_t kind = grid[start.x][start.y].kind;
-    bool taken[GridExtent][GridExtent] = {};
+    // open[x][y]: a cell of the fill's kind not taken yet. One byte a cell,
+    // made in one pass over the grid, so that the flood reads bytes, not
+    // 14-byte cells; the border around the map (column 0 and columns + 1,
+    // row 0 and rows + 1) stays closed, so that no run needs a bound check.
+    // Nothing beyond the border is ever read, so nothing there is set.
+    const int lastColumn = held.columns + 1;
+    const int lastRow = held.rows + 1;
+    std::uint8_t open[GridExtent + 1][GridExtent + 1];
+    std::fill_n(open[0], lastRow + 1, std::uint8_t{0});
+    std::fill_n(open[lastColumn], lastRow + 1, std::uint8_t{0});
+    for (int x = 1; x <= held.columns; ++x) {
+        const MapCell* column = grid[x];
+        std::uint8_t* mask = open[x];
+        mask[0] = 0;
+        mask[lastRow] = 0;
+        for (int y = 1; y <= held.rows; ++y) {
+            mask[y] = column[y].kind == kind ? 1 : 0;
+        }
+    }
     cells.reserve(static_cast<std::size_t>(held.columns) * held.rows);
     std::vector<CellPos> seeds{start};
     while (!seeds.empty()) {
         const CellPos seed = seeds.back();
         seeds.pop_back();
         const int x = seed.x;
-        if (taken[x][seed.y]) {
-            continue;
+        std::uint8_t* mask = open[x];
+        if (mask[seed.y] == 0) {
+            continue; // taken since it was seeded
         }
-        const MapCell* column = grid[x];
         // The run through the seed: no cell of it can be taken yet, since a
         // run taken before would have reached the seed.
         int top = seed.y;
         int bottom = seed.y;
-        while (top > 1 && column[top - 1].kind == kind) {
+        while (mask[top - 1] != 0) {
             --top;
         }
-        while (bottom < held.rows && column[bottom + 1].kind == kind) {
+        while (mask[bottom + 1] != 0) {
             ++bottom;
         }
         for (int y = top; y <= bottom; ++y) {
-            taken[x][y] = true;
+            mask[y] = 0;
             cells.push_back({x, y});
         }
         // One seed for each run of the neighbouring columns beside this one.
         for (const int next : {x - 1, x + 1}) {
-            if (next < 1 || next > held.columns) {
-                continue;
-            }
-            bool inRun = false;
+            const std::uint8_t* side = open[next];
+            std::uint8_t inRun = 0;
             for (int y = top; y <= bottom; ++y) {
-                const bool same = !taken[next][y] && grid[next][y].kind == kind;
-                if (same && !inRun) {
+                const std::uint8_t same = side[y];
+                if (same > inRun) {
                     seeds.push_back({next, y});
                 }
                 inRun = same;
