@@ -35,6 +35,14 @@
 
 using namespace kv;
 
+namespace {
+// Where cells 1..n at cell size cs end (exclusive), n clipped to the grid:
+// how far the whole map's drawing reaches.
+std::int64_t CellsEnd(int n, std::uint16_t cs) {
+    return n <= 0 ? 0 : std::int64_t{std::min(n, GridMax)} * cs + 1;
+}
+} // namespace
+
 template <class F> void TForm1::Guard(F&& handler) {
     Guarded(this, std::forward<F>(handler));
 }
@@ -331,8 +339,9 @@ void TForm1::FormCreate() {
     undo_->UpdateUndoActions();
     ClearMap();
     Im->resize(100 * CellSize, 100 * CellSize);
-    surface_ = MakeSurface(Im->width(), Im->height());
-    renderer_ = std::make_unique<MapRenderer>(surface_);
+    // White wherever nothing is drawn; held only as far as drawings reach.
+    surface_ = MapSurface(Im->size());
+    renderer_ = std::make_unique<MapRenderer>(surface_.held());
     Guard([this] { RedrawMap(); });
     // The empty map at start is no change.
     Guard([this] { changes_->Take(); });
@@ -362,7 +371,8 @@ void TForm1::UpdateToolPalette() {
 void TForm1::RedrawMap() {
     if (const auto size = MapSizeFromTexts(FieldText(ComboX), FieldText(ComboY))) {
         // Already within a widget's largest size.
-        Im->resize(renderer_->RedrawMap(MapGrid, *size, CellSize));
+        Im->resize(DrawingTo(CellsEnd(size->columns(), CellSize), CellsEnd(size->rows(), CellSize))
+                       .RedrawMap(MapGrid, *size, CellSize));
     }
     Im->update();
     workspace_->MapChanged();
@@ -396,15 +406,21 @@ void TForm1::PaintSegment(PointerPixel from, PointerPixel to, std::uint16_t cs, 
     workspace_->CellsChanged(touched);
 }
 
+MapRenderer& TForm1::DrawingTo(std::int64_t right, std::int64_t bottom) {
+    surface_.Reach(right, bottom);
+    return *renderer_;
+}
+
 void TForm1::DrawPaintedCells(const std::vector<CellToDraw>& cells) {
     for (const CellToDraw& cell : cells) {
+        // Cells lie within 100 * 65535 pixels: the square fits in int.
+        const CellSquare sq = CellDestination(cell.x, cell.y, CellSize);
         try {
-            renderer_->DrawTile(cell.tile, cell.x, cell.y, CellSize);
+            DrawingTo(sq.left + sq.size, sq.top + sq.size)
+                .DrawTile(cell.tile, cell.x, cell.y, CellSize);
         } catch (...) {
             continue; // a failure while drawing is dropped; the cell's values stay
         }
-        // Cells lie within 100 * 65535 pixels: the square fits in int.
-        const CellSquare sq = CellDestination(cell.x, cell.y, CellSize);
         const QRect dirty =
             surface_.rect() & QRect(static_cast<int>(sq.left), static_cast<int>(sq.top),
                                     static_cast<int>(sq.size), static_cast<int>(sq.size));
@@ -440,7 +456,8 @@ void TForm1::EditRegion(const MapHost::Change& change, const std::vector<CellRec
     if (std::any_of(areas.begin(), areas.end(), [&](const CellRect& area) {
             return !whole.empty() && ClipToMap(area, map) == whole;
         })) {
-        renderer_->DrawCells(MapGrid, map.columns, map.rows, CellSize);
+        DrawingTo(CellsEnd(map.columns, CellSize), CellsEnd(map.rows, CellSize))
+            .DrawCells(MapGrid, map.columns, map.rows, CellSize);
         Im->update();
         workspace_->MapChanged();
         return;
@@ -451,14 +468,15 @@ void TForm1::EditRegion(const MapHost::Change& change, const std::vector<CellRec
         if (r.empty()) {
             continue;
         }
+        const CellSquare a = CellDestination(r.left, r.top, CellSize);
+        const CellSquare b = CellDestination(r.right(), r.bottom(), CellSize);
+        MapRenderer& renderer = DrawingTo(b.left + b.size, b.top + b.size);
         for (int y = r.top; y <= r.bottom(); ++y) {
             for (int x = r.left; x <= r.right(); ++x) {
-                renderer_->DrawCell(MapGrid, x, y, CellSize);
+                renderer.DrawCell(MapGrid, x, y, CellSize);
                 cells.push_back({x, y});
             }
         }
-        const CellSquare a = CellDestination(r.left, r.top, CellSize);
-        const CellSquare b = CellDestination(r.right(), r.bottom(), CellSize);
         // Within 100 cells of 65535 pixels: 64-bit, clipped to the surface.
         const auto clip = [](std::int64_t v) {
             return static_cast<int>(std::clamp<std::int64_t>(v, -1, SurfaceSize + 1));

@@ -8,9 +8,9 @@
 #include "model/EditHistory.h"
 #include "model/MapModel.h"
 #include "platform/Controls.h"
+#include "view/MapSurface.h"
 #include "workspace/MapHost.h"
 
-#include <QImage>
 #include <QMainWindow>
 #include <memory>
 #include <optional>
@@ -62,7 +62,9 @@ public:
     // What decides where the memo breaks its lines.
     MemoLayout MemoShownLayout() const;
 
-    const QImage& surface() const { return surface_; }
+    // The map image as the window shows it: 2000 x 2000, white wherever
+    // nothing was drawn.
+    const kv::MapSurface& surface() const { return surface_; }
 
     // Controls, named as in the stored layout.
     QWidget* Client = nullptr;
@@ -138,6 +140,9 @@ private:
     // What the map window asks of this one.
     kv::MapHost MakeMapHost();
     void DrawPaintedCells(const std::vector<kv::CellToDraw>& cells);
+    // The renderer, the surface held far enough for a drawing that reaches
+    // right x bottom (exclusive): the one way to draw on the map image.
+    kv::MapRenderer& DrawingTo(std::int64_t right, std::int64_t bottom);
     // The map window's region edits: a shape's cells painted as one step; a
     // change of blocks of cells, drawn again in both windows; a resize.
     void PaintRegionCells(const std::vector<kv::CellPos>& cells);
@@ -162,8 +167,8 @@ private:
     // Runs a handler Guarded (editor/Guarded.h) on this window.
     template <class F> void Guard(F&& handler);
 
-    QImage surface_;
-    QString fileName_; // the map's name as the caption shows it
+    kv::MapSurface surface_{QSize()}; // sized by FormCreate
+    QString fileName_;                // the map's name as the caption shows it
     std::unique_ptr<UnsavedChanges> changes_;
     std::unique_ptr<MapArrivals> arrivals_;
     std::unique_ptr<kv::MapRenderer> renderer_;

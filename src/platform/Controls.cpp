@@ -83,7 +83,8 @@ void TPicture::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-TImage::TImage(QWidget* parent, const QImage* surface) : QWidget(parent), surface_(surface) {
+TImage::TImage(QWidget* parent, const kv::MapSurface* surface)
+    : QWidget(parent), surface_(surface) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
@@ -93,7 +94,7 @@ void TImage::paintEvent(QPaintEvent* event) {
     const QRect area = event->rect() & surface_->rect();
     if (!area.isEmpty()) {
         QPainter p(this);
-        p.drawImage(area.topLeft(), *surface_, area);
+        surface_->Paint(p, area);
     }
 }
 

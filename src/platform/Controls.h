@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/MemoText.h"
+#include "view/MapSurface.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -60,7 +61,7 @@ private:
 class TImage : public QWidget {
     Q_OBJECT
 public:
-    TImage(QWidget* parent, const QImage* surface);
+    TImage(QWidget* parent, const kv::MapSurface* surface);
 signals:
     void MouseDown(int x, int y);
     void MouseMove(int x, int y);
@@ -73,7 +74,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    const QImage* surface_;
+    const kv::MapSurface* surface_;
 };
 
 // A status bar of fixed-width panels, the last one taking the rest.

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "platform/FormLayout.h"
+#include "view/MapSurface.h"
 
 #include <QHash>
-#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -20,7 +20,7 @@ const FormLayout& StoredLayout();
 // control is set up is code.
 class FormBuilder {
 public:
-    FormBuilder(const FormLayout& layout, QWidget* client, const QImage* surface)
+    FormBuilder(const FormLayout& layout, QWidget* client, const kv::MapSurface* surface)
         : layout_(layout), surface_(surface) {
         // The form's own controls lie in its client area.
         made_.insert(QStringLiteral("Form1"), client);
@@ -47,6 +47,6 @@ private:
     static QComboBox* MakeCombo(QWidget* parent, const LayoutRow& row, const QString& text);
 
     const FormLayout& layout_;
-    const QImage* surface_;
+    const kv::MapSurface* surface_;
     QHash<QString, QWidget*> made_;
 };

@@ -63,8 +63,9 @@ CellSquare CellDestination(int x, int y, std::uint16_t cs);
 void BrushCopy(QImage& surface, const QRect& dest, const QImage& picture, const QRect& source,
                QRgb key, QRgb brush = BrushWhite);
 
-// A white 2000 x 2000 surface (Format_RGB32), the size the editor's map image
-// keeps for the whole run.
+// A white surface (Format_RGB32), by default 2000 x 2000, the size the
+// editor's map image keeps for the whole run (MapSurface, which holds only
+// the part drawn on).
 constexpr int SurfaceSize = 2000;
 QImage MakeSurface(int width = SurfaceSize, int height = SurfaceSize);
 

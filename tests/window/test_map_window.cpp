@@ -55,10 +55,11 @@ TEST_F(MapWindowTest, ChangesShowInBothWindowsAtOnce) {
     EXPECT_EQ(ScreenCell(3, 3), rock);
     // Painted in the map window: the main window's map shows it.
     const QImage mainBefore =
-        form->surface().copy(CellSize * 4 + 1, CellSize + 1, CellSize, CellSize);
+        form->surface().Copy(QRect(CellSize * 4 + 1, CellSize + 1, CellSize, CellSize));
     Stroke(Centre(5, 2), Centre(5, 2));
     EXPECT_EQ(MapGrid[5][2].kind, KindSk);
-    EXPECT_NE(form->surface().copy(CellSize * 4 + 1, CellSize + 1, CellSize, CellSize), mainBefore);
+    EXPECT_NE(form->surface().Copy(QRect(CellSize * 4 + 1, CellSize + 1, CellSize, CellSize)),
+              mainBefore);
     EXPECT_EQ(ScreenCell(5, 2), rock);
     // A new size in the main window: the map window's map follows.
     Size(12, 7);

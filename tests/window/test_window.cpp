@@ -23,7 +23,7 @@ namespace {
 const QRgb Crimson = qRgb(222, 8, 49);
 
 QRgb At(const TForm1& f, int x, int y) {
-    return f.surface().pixel(x, y) | 0xFF000000u;
+    return f.surface().Pixel(x, y) | 0xFF000000u;
 }
 } // namespace
 

@@ -133,7 +133,7 @@ TEST_F(WindowTest, ReturnEnterAndSpacePressTheFocusedButton) {
     ASSERT_TRUE(form->Button1->hasFocus());
     QTest::keyClick(form->Button1, Qt::Key_Return);
     EXPECT_EQ(presses, 1);
-    EXPECT_EQ(form->surface().pixel(5, 5) | 0xFF000000u, 0xFF000000u); // the wall's black
+    EXPECT_EQ(form->surface().Pixel(5, 5) | 0xFF000000u, 0xFF000000u); // the wall's black
     QTest::keyClick(form->Button1, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(presses, 2);
     QTest::keyClick(form->Button1, Qt::Key_Space);

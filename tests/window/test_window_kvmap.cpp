@@ -53,7 +53,7 @@ TEST_F(WindowTest, KvmapRendersCellsOfUnknownKindsAsTheWindowShowsThem) {
         Paste(form->ComboBox3, QString::number(cs));
         ASSERT_EQ(CellSize, cs);
         form->LoadMap(path);
-        const QImage shown = form->surface().copy(0, 0, 12 * cs, 11 * cs);
+        const QImage shown = form->surface().Copy(QRect(0, 0, 12 * cs, 11 * cs));
         ASSERT_EQ(form->Im->size(), shown.size());
 
         const QString png = dir.filePath(QStringLiteral("mapa%1.png").arg(cs));

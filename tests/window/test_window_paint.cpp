@@ -2,13 +2,14 @@
 
 #include "platform/Cp1250.h"
 #include "platform/FieldText.h"
+#include "view/Renderer.h"
 
 using namespace kv;
 
 namespace {
 
 QRgb At(const TForm1& f, int x, int y) {
-    return f.surface().pixel(x, y) | 0xFF000000u;
+    return f.surface().Pixel(x, y) | 0xFF000000u;
 }
 
 // Press at the centre of cell (x, y) and release there.
@@ -36,6 +37,17 @@ void MoveOver(TForm1& f, QPoint p) {
     QMouseEvent move(QEvent::MouseMove, QPointF(p), f.Im->mapToGlobal(QPointF(p)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(f.Im, &move);
+}
+
+// A click at a point of the map image, delivered to it wherever the point
+// lies (the window may be smaller than the image).
+void ClickOver(TForm1& f, QPoint p) {
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, QPointF(p), f.Im->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(f.Im, &click);
+    }
 }
 
 } // namespace
@@ -185,4 +197,50 @@ TEST_F(WindowTest, PaintingRepaintsOnlyTheCell) {
     QApplication::processEvents();
     const QImage shown = form->Im->grab().toImage();
     EXPECT_EQ(shown.pixel(85, 85) | 0xFF000000u, qRgb(0, 0, 0));
+}
+
+TEST_F(WindowTest, SurfaceReadsWhiteWhereNothingWasDrawnAndKeepsEverythingDrawn) {
+    // At start-up only what the small map's drawing reaches is in memory.
+    EXPECT_EQ(form->surface().size(), QSize(2000, 2000));
+    EXPECT_LT(form->surface().held().sizeInBytes(), qsizetype{1} << 20);
+    EXPECT_EQ(At(*form, 1999, 1999), qRgb(255, 255, 255));
+
+    // Zoom 40 and a map 50 cells wide reach the surface's right edge; a rock
+    // in the last column, cut off by the edge.
+    form->Panel2DblClick();
+    Paste(form->ComboBox3, QStringLiteral("40"));
+    Paste(form->ComboX, QStringLiteral("50"));
+    QTest::mouseClick(form->Isk, Qt::LeftButton);
+    ClickOver(*form, QPoint(49 * 40 + 20, 9 * 40 + 20));
+    ASSERT_EQ(MapGrid[50][10].kind, KindSk);
+    // Back to zoom 20 and a smaller map: nothing erases what was drawn.
+    Paste(form->ComboBox3, QStringLiteral("20"));
+    Paste(form->ComboX, QStringLiteral("10"));
+    ASSERT_EQ(form->Im->size(), QSize(200, 200));
+
+    // The same drawings on a whole white surface: the map at 40 (the rock
+    // with it), then at 20.
+    QImage whole = MakeSurface();
+    MapRenderer renderer(whole);
+    renderer.DrawCells(MapGrid, 50, 10, 40);
+    renderer.DrawCells(MapGrid, 50, 10, 20);
+    EXPECT_EQ(form->surface().Copy(form->surface().rect()), whole);
+    // That is: the rock at 40 far right, unlike the grass beside it, and
+    // white below the map at 40.
+    EXPECT_NE(form->surface().Copy(QRect(1961, 361, 39, 40)),
+              form->surface().Copy(QRect(1921, 361, 39, 40)));
+    EXPECT_EQ(At(*form, 1980, 401), qRgb(255, 255, 255));
+    EXPECT_EQ(At(*form, 1999, 1999), qRgb(255, 255, 255));
+}
+
+TEST_F(WindowTest, MapImageShowsWhiteWhereTheSurfaceIsNotHeld) {
+    // What the image shows of the surface beyond its held part is the
+    // surface's white, never the panel behind.
+    ASSERT_LT(form->surface().held().width(), 2000);
+    form->Im->resize(2000, 300);
+    const QImage shown = form->Im->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(2000, 300));
+    EXPECT_EQ(shown, form->surface().Copy(QRect(0, 0, 2000, 300)));
+    EXPECT_EQ(shown.pixel(1999, 299), qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(20, 5), qRgb(222, 8, 49)); // the start map's crimson line
 }

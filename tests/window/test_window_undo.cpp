@@ -47,7 +47,7 @@ void Ctrl(Qt::Key key, bool shift = false) {
 
 // The map's part of the surface, to compare what is drawn.
 QImage MapPicture(const TForm1& f, int columns, int rows) {
-    return f.surface().copy(0, 0, columns * CellSize + 1, rows * CellSize + 1);
+    return f.surface().Copy(QRect(0, 0, columns * CellSize + 1, rows * CellSize + 1));
 }
 
 QString Text(QWidget* field) {
