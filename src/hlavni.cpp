@@ -4,6 +4,7 @@
 #include "Vypocet.h"
 #include "editor/Guarded.h"
 #include "editor/MapArrivals.h"
+#include "editor/MapWindowHost.h"
 #include "editor/SizeTextWatch.h"
 #include "editor/UndoCommands.h"
 #include "editor/UnsavedChanges.h"
@@ -34,14 +35,6 @@
 #include <sys/stat.h>
 
 using namespace kv;
-
-namespace {
-// Where cells 1..n at cell size cs end (exclusive), n clipped to the grid:
-// how far the whole map's drawing reaches.
-std::int64_t CellsEnd(int n, std::uint16_t cs) {
-    return n <= 0 ? 0 : std::int64_t{std::min(n, GridMax)} * cs + 1;
-}
-} // namespace
 
 template <class F> void TForm1::Guard(F&& handler) {
     Guarded(this, std::forward<F>(handler));
@@ -142,46 +135,9 @@ void TForm1::BuildMenu() {
 
     // "Zobrazit": the map window beside this one, on the same map and history.
     // Open and save by their keys there too.
-    workspace_ = std::make_unique<Workspace>(this, MakeMapHost(), QList<QAction*>{Zpet1, Znovu1},
+    workspace_ = std::make_unique<Workspace>(this, MapWindowHost::Make(*this),
+                                             QList<QAction*>{Zpet1, Znovu1},
                                              QList<QAction*>{Otevt1, Uloit1, Konec1});
-}
-
-MapHost TForm1::MakeMapHost() {
-    MapHost host;
-    host.size = [this] { return MapSizeFromTexts(FieldText(ComboX), FieldText(ComboY)); };
-    host.beginStroke = [this] { history_.CloseSizeStep(); };
-    host.paint = [this](PointerPixel from, PointerPixel to, std::uint16_t cs) {
-        PaintSegment(from, to, cs, true);
-    };
-    host.endStroke = [this] { EndStroke(); };
-    host.showCell = [this](int cx, int cy) { ShowCellStatus(cx, cy); };
-    host.useArmy = [this](const QString& species, const QString& count) {
-        // As typing would: the fields' change handlers run.
-        for (const auto& [field, text] :
-             {std::pair{ComboBox1, species}, std::pair{ComboHmyz, count}}) {
-            field->lineEdit()->selectAll();
-            field->lineEdit()->insert(text);
-        }
-    };
-    host.captionName = [this] { return CaptionName(); };
-    host.tool = [] { return CurrentTool; };
-    host.species = [this] { return ComboBox1->currentText(); };
-    host.paintCells = [this](const std::vector<CellPos>& cells) { PaintRegionCells(cells); };
-    host.edit = [this](const MapHost::Change& change, const std::vector<CellRect>& areas) {
-        EditRegion(change, areas);
-    };
-    host.pickTerrain = [this](std::uint8_t kind) {
-        using Click = void (TForm1::*)();
-        static constexpr Click clicks[] = {&TForm1::InormClick, &TForm1::IbazClick,
-                                           &TForm1::IskClick, &TForm1::IzedClick};
-        if (kind >= 1 && kind <= 4) {
-            (this->*clicks[kind - 1])();
-        }
-    };
-    host.resize = [this](const MapArea& to, Anchor anchor, bool moveWall) {
-        ResizeMapTo(to, anchor, moveWall);
-    };
-    return host;
 }
 
 void TForm1::BuildStatusBar(FormBuilder& make) {
@@ -371,18 +327,13 @@ void TForm1::UpdateToolPalette() {
 void TForm1::RedrawMap() {
     if (const auto size = MapSizeFromTexts(FieldText(ComboX), FieldText(ComboY))) {
         // Already within a widget's largest size.
-        Im->resize(DrawingTo(CellsEnd(size->columns(), CellSize), CellsEnd(size->rows(), CellSize))
-                       .RedrawMap(MapGrid, *size, CellSize));
+        Im->resize(
+            DrawingTo(CellsReach(size->columns(), CellSize), CellsReach(size->rows(), CellSize))
+                .RedrawMap(MapGrid, *size, CellSize));
     }
     Im->update();
     workspace_->MapChanged();
 }
-
-// The texts painting reads, held while it runs.
-struct TForm1::PaintTexts {
-    std::string width, height, armyName, armyCount;
-    PaintFields view() const { return {width, height, armyName, armyCount}; }
-};
 
 TForm1::PaintTexts TForm1::CurrentPaintTexts() const {
     return {FieldText(ComboX), FieldText(ComboY), FieldText(ComboBox1), FieldText(ComboHmyz)};
@@ -429,90 +380,6 @@ void TForm1::DrawPaintedCells(const std::vector<CellToDraw>& cells) {
         }
     }
     undo_->UpdateUndoActions();
-}
-
-void TForm1::PaintRegionCells(const std::vector<CellPos>& cells) {
-    history_.CloseSizeStep();
-    std::vector<CellPos> touched;
-    const auto drawn = kv::PaintCells(MapGrid, cells, CurrentTool, CurrentPaintTexts().view(),
-                                      &history_, &touched);
-    DrawPaintedCells(drawn);
-    workspace_->CellsChanged(touched);
-    EndStroke();
-}
-
-void TForm1::EditRegion(const MapHost::Change& change, const std::vector<CellRect>& areas) {
-    history_.CloseSizeStep();
-    const auto size = MapSizeFromTexts(FieldText(ComboX), FieldText(ComboY));
-    const MapArea map =
-        size ? MapArea{std::max(size->columns(), 0), std::max(size->rows(), 0)} : MapArea{};
-    change(MapGrid, &history_);
-    history_.EndStroke();
-    undo_->UpdateUndoActions();
-    AfterMapEdit();
-    // The cells as a redraw of the map would show them, in both windows; the
-    // whole map, as its redraw does, row by row.
-    const CellRect whole{1, 1, map.columns, map.rows};
-    if (std::any_of(areas.begin(), areas.end(), [&](const CellRect& area) {
-            return !whole.empty() && ClipToMap(area, map) == whole;
-        })) {
-        DrawingTo(CellsEnd(map.columns, CellSize), CellsEnd(map.rows, CellSize))
-            .DrawCells(MapGrid, map.columns, map.rows, CellSize);
-        Im->update();
-        workspace_->MapChanged();
-        return;
-    }
-    std::vector<CellPos> cells;
-    for (const CellRect& area : areas) {
-        const CellRect r = ClipToMap(area, map);
-        if (r.empty()) {
-            continue;
-        }
-        const CellSquare a = CellDestination(r.left, r.top, CellSize);
-        const CellSquare b = CellDestination(r.right(), r.bottom(), CellSize);
-        MapRenderer& renderer = DrawingTo(b.left + b.size, b.top + b.size);
-        for (int y = r.top; y <= r.bottom(); ++y) {
-            for (int x = r.left; x <= r.right(); ++x) {
-                renderer.DrawCell(MapGrid, x, y, CellSize);
-                cells.push_back({x, y});
-            }
-        }
-        // Within 100 cells of 65535 pixels: 64-bit, clipped to the surface.
-        const auto clip = [](std::int64_t v) {
-            return static_cast<int>(std::clamp<std::int64_t>(v, -1, SurfaceSize + 1));
-        };
-        Im->update(QRect(QPoint(clip(a.left), clip(a.top)),
-                         QPoint(clip(b.left + b.size - 1), clip(b.top + b.size - 1))) &
-                   surface_.rect());
-    }
-    workspace_->CellsChanged(cells);
-}
-
-void TForm1::ResizeMapTo(const MapArea& to, Anchor anchor, bool moveWall) {
-    history_.CloseSizeStep();
-    const auto size = MapSizeFromTexts(FieldText(ComboX), FieldText(ComboY));
-    const MapArea from = size ? MapArea{std::clamp(size->columns(), 0, GridMax),
-                                        std::clamp(size->rows(), 0, GridMax)}
-                              : MapArea{};
-    history_.BeginGroup();
-    try {
-        ResizeMap(MapGrid, from, to, anchor, moveWall, &history_);
-        // As typing would: the fields' change handlers run, into the same step.
-        for (const auto& [field, value] :
-             {std::pair{ComboX, to.columns}, std::pair{ComboY, to.rows}}) {
-            field->lineEdit()->selectAll();
-            field->lineEdit()->insert(QString::number(value));
-        }
-    } catch (...) {
-        history_.EndGroup();
-        undo_->UpdateUndoActions();
-        RedrawMap();
-        throw;
-    }
-    history_.EndGroup();
-    undo_->UpdateUndoActions();
-    AfterMapEdit();
-    RedrawMap();
 }
 
 // ---------------------------------------------------------------- menu

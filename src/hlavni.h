@@ -9,7 +9,6 @@
 #include "model/MapModel.h"
 #include "platform/Controls.h"
 #include "view/MapSurface.h"
-#include "workspace/MapHost.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -118,6 +117,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Answers the map window's requests with this window's painting, history
+    // and drawing.
+    friend class MapWindowHost;
     // Makes the controls of the stored layout.
     void BuildControls();
     void BuildMenu();
@@ -137,21 +139,18 @@ private:
     void ShowCellStatus(int cx, int cy);
     // The map name as the caption shows it, with the changed marker's place.
     QString CaptionName() const;
-    // What the map window asks of this one.
-    kv::MapHost MakeMapHost();
     void DrawPaintedCells(const std::vector<kv::CellToDraw>& cells);
     // The renderer, the surface held far enough for a drawing that reaches
     // right x bottom (exclusive): the one way to draw on the map image.
     kv::MapRenderer& DrawingTo(std::int64_t right, std::int64_t bottom);
-    // The map window's region edits: a shape's cells painted as one step; a
-    // change of blocks of cells, drawn again in both windows; a resize.
-    void PaintRegionCells(const std::vector<kv::CellPos>& cells);
-    void EditRegion(const kv::MapHost::Change& change, const std::vector<kv::CellRect>& areas);
-    void ResizeMapTo(const kv::MapArea& to, kv::Anchor anchor, bool moveWall);
     // The button is up, or its release will not reach the map: the stroke
     // is one step of the history, and the next press starts another.
     void EndStroke();
-    struct PaintTexts;
+    // The texts painting reads, held while it runs.
+    struct PaintTexts {
+        std::string width, height, armyName, armyCount;
+        kv::PaintFields view() const { return {width, height, armyName, armyCount}; }
+    };
     PaintTexts CurrentPaintTexts() const;
     void LimitSizeField(kv::SizeField which);
     // Shows what an undo or a redo did to the map.

@@ -11,6 +11,12 @@ class QPainter;
 
 namespace kv {
 
+// Where cells 1..n at cell size cs end (exclusive), n held to the grid's 100:
+// how far a drawing of the whole map reaches.
+inline std::int64_t CellsReach(int n, std::uint16_t cs) {
+    return n <= 0 ? 0 : std::int64_t{n < 100 ? n : 100} * cs + 1;
+}
+
 // Reads as a white width x height Format_RGB32 image. Only a top-left part is
 // allocated: Reach grows it (never shrinks it) to cover what is about to be
 // drawn, keeping what it held and filling the new part white. Pixels outside
