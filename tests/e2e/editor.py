@@ -5,7 +5,9 @@ menu bar, as the window lays its controls out at start. Then the map window
 
 import json
 import os
+import shutil
 import sys
+import tempfile
 import time
 import traceback
 
@@ -396,3 +398,40 @@ class MapWindow:
 
 def _other(a, b) -> bool:
     return any(a.row(y) != b.row(y) for y in range(a.height))
+
+
+def run_scenario(label: str, prefix: str, screen: str, source_name: str, original: bytes,
+                 scenario) -> int:
+    """An end-to-end test's run: `original` written to `source_name` in a
+    fresh folder, a private X server of `screen` ("WxHxD"), the editor (argv
+    [1]) started with that map, then scenario(server, editor, workdir,
+    source, original). Every failure is reported alike (report_failure), the
+    folder kept then or with --keep."""
+    if len(sys.argv) < 2:
+        print(sys.modules["__main__"].__doc__, file=sys.stderr)
+        return 2
+    editor, keep = sys.argv[1], "--keep" in sys.argv[2:]
+    workdir = tempfile.mkdtemp(prefix=prefix)
+    server = ed = None
+    try:
+        source = os.path.join(workdir, source_name)
+        with open(source, "wb") as f:
+            f.write(original)
+        server = XServer(workdir, screen)
+        ed = Editor(server, editor, workdir, source)
+        scenario(server, ed, workdir, source, original)
+        print(f"{label}: passed")
+        return 0
+    except Exception as e:  # noqa: BLE001 - every failure is reported the same way
+        keep = True
+        report_failure(label, e, server, ed, workdir)
+        return 1
+    finally:
+        if ed is not None:
+            ed.close()
+        if server is not None:
+            server.close()
+        if keep:
+            print(f"{label}: files kept in {workdir}", file=sys.stderr)
+        else:
+            shutil.rmtree(workdir, ignore_errors=True)

@@ -9,14 +9,12 @@ the cell size and cells the screen shows, and the written bytes.
 Usage: test_map_window.py EDITOR [--keep]"""
 
 import os
-import shutil
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # runs from the source tree: leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from editor import MAP_TITLE, TITLE, Editor, MapWindow, centre, report_failure  # noqa: E402
+from editor import MAP_TITLE, TITLE, Editor, MapWindow, centre, run_scenario  # noqa: E402
 from test_editor import check, expect_bytes, map_file  # noqa: E402
 from xsession import XServer, wait_until  # noqa: E402
 
@@ -142,35 +140,9 @@ def scenario(x: XServer, ed: Editor, workdir: str, source: str, original: bytes)
 
 
 def main() -> int:
-    if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    editor, keep = sys.argv[1], "--keep" in sys.argv[2:]
-    workdir = tempfile.mkdtemp(prefix="kv-e2e-map-")
-    server = ed = None
-    try:
-        source = os.path.join(workdir, "big.xml")
-        original = map_file(*SIZE, CELLS, DESCRIPTION)
-        with open(source, "wb") as f:
-            f.write(original)
-        server = XServer(workdir, "1280x800x24")  # room for both windows side by side
-        ed = Editor(server, editor, workdir, source)
-        scenario(server, ed, workdir, source, original)
-        print("e2e map window: passed")
-        return 0
-    except Exception as e:  # noqa: BLE001 - every failure is reported the same way
-        keep = True
-        report_failure("e2e map window", e, server, ed, workdir)
-        return 1
-    finally:
-        if ed is not None:
-            ed.close()
-        if server is not None:
-            server.close()
-        if keep:
-            print(f"e2e map window: files kept in {workdir}", file=sys.stderr)
-        else:
-            shutil.rmtree(workdir, ignore_errors=True)
+    # Room for both windows side by side.
+    return run_scenario("e2e map window", "kv-e2e-map-", "1280x800x24", "big.xml",
+                        map_file(*SIZE, CELLS, DESCRIPTION), scenario)
 
 
 if __name__ == "__main__":

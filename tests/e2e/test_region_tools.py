@@ -11,15 +11,13 @@ Usage: test_region_tools.py EDITOR [--keep]"""
 
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.dont_write_bytecode = True  # runs from the source tree: leave no __pycache__ there
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from editor import MAP_TITLE, TITLE, Editor, MapWindow, centre, report_failure  # noqa: E402
+from editor import MAP_TITLE, TITLE, Editor, MapWindow, centre, run_scenario  # noqa: E402
 from test_editor import check, expect_bytes, map_file  # noqa: E402
 from xsession import Failure, XServer, require_tools, wait_until  # noqa: E402
 
@@ -129,36 +127,10 @@ def scenario(x: XServer, ed: Editor, workdir: str, source: str, original: bytes)
 
 
 def main() -> int:
-    if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    editor, keep = sys.argv[1], "--keep" in sys.argv[2:]
     require_tools("xclip")
-    workdir = tempfile.mkdtemp(prefix="kv-e2e-regions-")
-    server = ed = None
-    try:
-        source = os.path.join(workdir, "regions.xml")
-        original = map_file(*SIZE, CLUSTER, DESCRIPTION)
-        with open(source, "wb") as f:
-            f.write(original)
-        server = XServer(workdir, "1600x900x24")  # room for both windows side by side
-        ed = Editor(server, editor, workdir, source)
-        scenario(server, ed, workdir, source, original)
-        print("e2e region tools: passed")
-        return 0
-    except Exception as e:  # noqa: BLE001 - every failure is reported the same way
-        keep = True
-        report_failure("e2e region tools", e, server, ed, workdir)
-        return 1
-    finally:
-        if ed is not None:
-            ed.close()
-        if server is not None:
-            server.close()
-        if keep:
-            print(f"e2e region tools: files kept in {workdir}", file=sys.stderr)
-        else:
-            shutil.rmtree(workdir, ignore_errors=True)
+    # Room for both windows side by side.
+    return run_scenario("e2e region tools", "kv-e2e-regions-", "1600x900x24", "regions.xml",
+                        map_file(*SIZE, CLUSTER, DESCRIPTION), scenario)
 
 
 if __name__ == "__main__":
