@@ -55,11 +55,21 @@ MapHost MapWindowHost::Make(TForm1& form) {
     };
     host.pickTerrain = [f](std::uint8_t kind) {
         // As a click on the terrain's picture.
-        using Click = void (TForm1::*)();
-        static constexpr Click clicks[] = {&TForm1::InormClick, &TForm1::IbazClick,
-                                           &TForm1::IskClick, &TForm1::IzedClick};
-        if (kind >= 1 && kind <= 4) {
-            (f->*clicks[kind - 1])();
+        switch (kind) {
+        case KindNorm:
+            f->InormClick();
+            break;
+        case KindBaz:
+            f->IbazClick();
+            break;
+        case KindSk:
+            f->IskClick();
+            break;
+        case KindZed:
+            f->IzedClick();
+            break;
+        default:
+            break;
         }
     };
     host.resize = [f](const MapArea& to, Anchor anchor, bool moveWall) {
