@@ -1,7 +1,7 @@
 // Writes the tileset's PNG file as a C++ source that defines kvmap::TilesetPng,
 // so that an export writes the image without drawing it (and without Qt Gui).
 
-#include "interop/PngFile.h"
+#include "interop/PngImage.h"
 #include "interop/Tileset.h"
 
 #include <cstdio>

@@ -1,17 +1,15 @@
 #include "interop/PngFile.h"
 
 #include "model/Errors.h"
+#include "view/Tiles.h"
 
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
-#include <sys/mman.h>
 #include <vector>
 
 namespace kvmap {
@@ -22,6 +20,13 @@ namespace {
 // as level 1 and a fifth smaller; higher levels cost twice the time for a
 // tenth less.
 constexpr int Level = 4;
+
+using Rgb = std::uint32_t;
+
+template <class Pixel> const Pixel* Row(const PngPixels& image, int y) {
+    return reinterpret_cast<const Pixel*>(image.bits +
+                                          static_cast<std::size_t>(y) * image.bytesPerLine);
+}
 
 void PutBigEndian(std::string& out, std::uint32_t v) {
     const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
@@ -44,13 +49,13 @@ void PutChunk(std::string& out, const char (&type)[5], const char* data, std::si
 // pixel is one probe that hits.
 class Indexer {
 public:
-    bool Index(const QImage& image, unsigned char* out, std::vector<QRgb>& palette) {
-        const auto width = static_cast<std::size_t>(image.width());
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    bool Index(const PngPixels& image, unsigned char* out, std::vector<Rgb>& palette) {
+        const auto width = static_cast<std::size_t>(image.width);
+        for (int y = 0; y < image.height; ++y) {
+            const Rgb* line = Row<Rgb>(image, y);
             *out++ = 0;
             for (std::size_t x = 0; x < width; ++x) {
-                const QRgb colour = line[x] | 0xFF000000u; // never an empty slot's 0
+                const Rgb colour = line[x] | 0xFF000000u; // never an empty slot's 0
                 std::size_t slot = Slot(colour);
                 while (keys_[slot] != colour) {
                     if (keys_[slot] == 0) {
@@ -72,72 +77,41 @@ public:
 
 private:
     static constexpr std::size_t Slots = 4096; // at most 257 colours go in: short probes
-    static std::size_t Slot(QRgb colour) { return (colour * 0x9E3779B1u) >> 20; }
-    std::array<QRgb, Slots> keys_{};
+    static std::size_t Slot(Rgb colour) { return (colour * 0x9E3779B1u) >> 20; }
+    std::array<Rgb, Slots> keys_{};
     std::array<unsigned char, Slots> values_{};
 };
 
 // The image's rows as 8-bit RGB, each led by filter byte 2 ("up", which turns
 // the rows a scaled picture repeats into zeros; none for the first row).
-void TrueColourRows(const QImage& image, unsigned char* out) {
-    const auto width = static_cast<std::size_t>(image.width());
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* cur = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        if (y == 0) {
-            *out++ = 0;
-            for (std::size_t x = 0; x < width; ++x) {
-                *out++ = static_cast<unsigned char>(qRed(cur[x]));
-                *out++ = static_cast<unsigned char>(qGreen(cur[x]));
-                *out++ = static_cast<unsigned char>(qBlue(cur[x]));
-            }
-        } else {
-            const auto* up = reinterpret_cast<const QRgb*>(image.constScanLine(y - 1));
-            *out++ = 2;
-            for (std::size_t x = 0; x < width; ++x) {
-                *out++ = static_cast<unsigned char>(qRed(cur[x]) - qRed(up[x]));
-                *out++ = static_cast<unsigned char>(qGreen(cur[x]) - qGreen(up[x]));
-                *out++ = static_cast<unsigned char>(qBlue(cur[x]) - qBlue(up[x]));
-            }
-        }
-    }
-}
-
-// A buffer of `bytes` left uninitialized, in huge pages where the system
-// offers them: one filled page by page costs a page fault every 4 KiB, more
-// than the compression of what it holds.
-struct FreeBlock {
-    void operator()(unsigned char* p) const { std::free(p); }
-};
-using Block = std::unique_ptr<unsigned char[], FreeBlock>;
-
-Block Allocate(std::size_t bytes) {
-    constexpr std::size_t Huge = std::size_t{2} << 20;
-    const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + Huge - 1) / Huge * Huge;
-    void* block = std::aligned_alloc(Huge, rounded);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    madvise(block, rounded, MADV_HUGEPAGE); // only a hint: without it, small pages
-    return Block(static_cast<unsigned char*>(block));
-}
-
-// The rows of an 8-bit palette image as they are, and its table; false when
-// a pixel names no entry of the table.
-bool CopyIndices(const QImage& image, unsigned char* out, std::vector<QRgb>& palette) {
-    const auto width = static_cast<std::size_t>(image.width());
-    uchar highest = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* line = image.constScanLine(y);
-        *out++ = 0;
+void TrueColourRows(const PngPixels& image, unsigned char* out) {
+    const auto width = static_cast<std::size_t>(image.width);
+    for (int y = 0; y < image.height; ++y) {
+        const Rgb* cur = Row<Rgb>(image, y);
+        const Rgb* up = y == 0 ? nullptr : Row<Rgb>(image, y - 1);
+        *out++ = up == nullptr ? 0 : 2;
         for (std::size_t x = 0; x < width; ++x) {
-            highest = std::max(highest, line[x]);
-            out[x] = line[x];
+            const Rgb above = up == nullptr ? 0 : up[x];
+            for (const int shift : {16, 8, 0}) {
+                *out++ = static_cast<unsigned char>((cur[x] >> shift) - (above >> shift));
+            }
         }
+    }
+}
+
+// The rows of an 8-bit palette image as they are.
+void CopyIndices(const PngPixels& image, unsigned char* out) {
+    const auto width = static_cast<std::size_t>(image.width);
+    for (int y = 0; y < image.height; ++y) {
+        const unsigned char* line = Row<unsigned char>(image, y);
+        *out++ = 0;
+        if (std::any_of(line, line + width,
+                        [&image](unsigned char i) { return i >= image.paletteSize; })) {
+            throw kv::UserError("PNG: a pixel names no entry of the palette");
+        }
+        std::memcpy(out, line, width);
         out += width;
     }
-    const QList<QRgb> table = image.colorTable();
-    palette.assign(table.begin(), table.end());
-    return highest < table.size();
 }
 
 struct FreeCompressor {
@@ -146,20 +120,18 @@ struct FreeCompressor {
 
 } // namespace
 
-std::string EncodePng(const QImage& source) {
+std::string EncodePng(const PngPixels& image) {
     // Room for true colour, left uninitialized: only the bytes written are
     // touched, a third of it for a palette.
-    const auto width = static_cast<std::size_t>(source.width());
-    const auto height = static_cast<std::size_t>(source.height());
-    const Block rows = Allocate(height * (1 + 3 * width));
-    std::vector<QRgb> palette;
-    bool indexed =
-        source.format() == QImage::Format_Indexed8 && CopyIndices(source, rows.get(), palette);
-    if (!indexed) {
-        palette.clear();
-        const QImage image = source.format() == QImage::Format_RGB32
-                                 ? source
-                                 : source.convertToFormat(QImage::Format_RGB32);
+    const auto width = static_cast<std::size_t>(image.width);
+    const auto height = static_cast<std::size_t>(image.height);
+    const kv::PixelBlock rows = kv::AllocatePixels(height * (1 + 3 * width));
+    std::vector<Rgb> palette;
+    bool indexed = image.palette != nullptr;
+    if (indexed) {
+        CopyIndices(image, rows.get());
+        palette.assign(image.palette, image.palette + image.paletteSize);
+    } else {
         indexed = std::make_unique<Indexer>()->Index(image, rows.get(), palette);
         if (!indexed) {
             TrueColourRows(image, rows.get());
@@ -173,7 +145,7 @@ std::string EncodePng(const QImage& source) {
         throw kv::UserError("PNG compression failed: out of memory");
     }
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rowBytes);
-    const Block idat = Allocate(bound);
+    const kv::PixelBlock idat = kv::AllocatePixels(bound);
     const std::size_t compressed =
         libdeflate_zlib_compress(compressor.get(), rows.get(), rowBytes, idat.get(), bound);
     if (compressed == 0) {
@@ -192,10 +164,10 @@ std::string EncodePng(const QImage& source) {
     PutChunk(png, "IHDR", header.data(), header.size());
     if (indexed) {
         std::string plte;
-        for (const QRgb c : palette) {
-            plte += static_cast<char>(qRed(c));
-            plte += static_cast<char>(qGreen(c));
-            plte += static_cast<char>(qBlue(c));
+        for (const Rgb c : palette) {
+            for (const int shift : {16, 8, 0}) {
+                plte += static_cast<char>(c >> shift);
+            }
         }
         PutChunk(png, "PLTE", plte.data(), plte.size());
     }

@@ -1,22 +1,21 @@
-// The eight tile pictures and the window's icon, compiled into the program.
+// The eight tile pictures and the window's icon as Qt images, decoded from
+// the files compiled into the program (view/Tiles.h).
 #pragma once
 
+#include "view/Tiles.h"
+
+#include <QByteArray>
 #include <QImage>
 
 namespace kv {
 
-enum class Picture { Inorm, Ibaz, Isk, Ized, InormA, IbazA, IskA, Ihmyz };
-
-// The picture as compiled into the program (Format_RGB32), loaded from the
-// resource ":/pictures/<name>.bmp" on first use.
+// The picture as compiled into the program (Format_RGB32), made on first use.
 const QImage& PictureImage(Picture p);
-// The resource path of a picture, e.g. ":/pictures/Inorm.bmp".
-const char* PicturePath(Picture p);
-// The window's icon: 32 x 32, 16 colours (":/pictures/icon.bmp", a 4-bit BMP).
+// The window's icon: 32 x 32, 16 colours (a 4-bit BMP).
 QImage IconImage();
-// A BMP in the forms the pictures are kept in (uncompressed, bottom-up, 24
-// bits as Format_RGB32 or 4 bits as Format_Indexed8): the image Qt's reader
-// gives; none for any other file.
+// A BMP in the forms the pictures are kept in (DecodeBmp), as the image Qt's
+// reader gives: 24 bits as Format_RGB32, 4 bits as Format_Indexed8; a null
+// image for any other file.
 QImage DecodeOwnBmp(const QByteArray& bytes);
 
 } // namespace kv

@@ -1,6 +1,6 @@
-// The drawing of the map onto a QImage surface: the tile choice rule, the cell
-// geometry, BrushCopy and the renderer. Used by the editor window (RedrawMap
-// and PaintCell) and by `kvmap render`.
+// The drawing of the map onto a QImage surface: BrushCopy and the renderer,
+// on the tiles and cell geometry of view/Tiles.h. Used by the editor window
+// (RedrawMap and PaintCell), the map window and the tests.
 #pragma once
 
 #include "Vypocet.h"
@@ -15,29 +15,6 @@
 #include <optional>
 
 namespace kv {
-
-constexpr QRgb KeyBlack = 0xFF000000u;
-constexpr QRgb KeyWhite = 0xFFFFFFFFu;
-// The surface's brush: key-coloured source pixels come out in this colour.
-constexpr QRgb BrushWhite = 0xFFFFFFFFu;
-
-struct TileChoice {
-    Picture picture;
-    QRgb key;
-};
-
-// Which picture and key colour draw a cell; none for a kind outside 1..4.
-std::optional<TileChoice> ChooseTile(std::uint8_t kind, std::uint16_t count);
-// The army picture of a kind, as the army tool draws it; none for a wall or a
-// kind outside 1..3.
-std::optional<TileChoice> ChooseArmyTile(std::uint8_t kind);
-
-// Destination square of cell (x, y), x and y from 1: left, top = (x-1)*cs+1,
-// (y-1)*cs+1, size cs x cs. 64-bit so that no cell size overflows.
-struct CellSquare {
-    std::int64_t left, top, size;
-};
-CellSquare CellDestination(int x, int y, std::uint16_t cs);
 
 // Copies source (a rectangle of the picture's coordinates) onto dest, scaled
 // by nearest pixel separately in width and height; a destination pixel whose
@@ -128,12 +105,10 @@ private:
 // this, or white beyond it.
 void DrawStartMap(MapRenderer& renderer, std::uint16_t cs);
 
-// The picture `kvmap render` writes of a map: the pixels DrawStartMap and
-// then RedrawMap at cs leave on MakeSurface(width, height), as an 8-bit
-// palette image (Format_Indexed8; white first, then each colour as the tiles
-// first show it) drawn directly in indices, a quarter of the memory to fill
-// and nothing to look up afterwards; Format_RGB32, drawn on that surface,
-// should the tiles ever hold more than 256 colours.
+// The picture `kvmap render` writes of a map (DrawMapPixels), the pixels
+// DrawStartMap and then RedrawMap at cs leave on MakeSurface(width, height):
+// Format_Indexed8 with its palette, or Format_RGB32 should the tiles ever
+// hold more than 256 colours.
 QImage DrawMapPicture(const Grid& grid, MapSize size, int width, int height, std::uint16_t cs);
 
 } // namespace kv

@@ -23,10 +23,12 @@ constexpr QRgb MarkYellow = 0xFFFFFF80u;
 constexpr QRgb Red = 0xFFFF0000u;
 constexpr QRgb HmyzDot = 0xFFF7BE29u;
 
-QByteArray ResourceBytes(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
+QByteArray Bytes(std::string_view file) {
+    return QByteArray(file.data(), static_cast<qsizetype>(file.size()));
+}
+// The file as Qt's own reader reads it.
+QImage QtRead(std::string_view file) {
+    return QImage::fromData(Bytes(file), "BMP");
 }
 std::uint32_t Le(const QByteArray& b, int at, int size) {
     std::uint32_t v = 0;
@@ -67,7 +69,7 @@ bool OnEdge(const QImage& img, int x, int y) {
 TEST(Pictures, CompiledInAs24BitBmpWithoutColourTableMatchingTheCommittedFiles) {
     for (const Facts& f : All) {
         SCOPED_TRACE(f.file);
-        const QByteArray bytes = ResourceBytes(QString::fromLatin1(PicturePath(f.picture)));
+        const QByteArray bytes = Bytes(PictureFile(f.picture));
         ASSERT_GE(bytes.size(), 54);
         EXPECT_EQ(bytes.left(2), "BM");
         EXPECT_EQ(Le(bytes, 10, 4), 54u); // pixels right after the headers: no colour table
@@ -251,7 +253,7 @@ TEST(Pictures, HmyzIsAGreenInsectOnRed) {
 }
 
 TEST(Pictures, IconIs32By32In16Colours) {
-    const QByteArray bytes = ResourceBytes(QStringLiteral(":/pictures/icon.bmp"));
+    const QByteArray bytes = Bytes(IconFile());
     ASSERT_GE(bytes.size(), 54);
     EXPECT_EQ(Le(bytes, 28, 2), 4u); // 4-bit BMP, 16-colour table
     EXPECT_EQ(Le(bytes, 46, 4), 16u);
@@ -270,22 +272,33 @@ TEST(Pictures, IconIs32By32In16Colours) {
 // The pictures are decoded without Qt's image reader (which loads every image
 // plugin to ask about BMP); they must come out exactly as Qt reads them.
 TEST(Pictures, OwnDecoderGivesQtsImageOfEveryPicture) {
-    std::vector<QString> paths = {QStringLiteral(":/pictures/icon.bmp")};
+    std::vector<std::string_view> files = {IconFile()};
     for (const Picture p : {Picture::Inorm, Picture::Ibaz, Picture::Isk, Picture::Ized,
                             Picture::InormA, Picture::IbazA, Picture::IskA, Picture::Ihmyz}) {
-        paths.push_back(QString::fromLatin1(PicturePath(p)));
+        files.push_back(PictureFile(p));
     }
-    for (const QString& path : paths) {
-        const QImage qt(path);
-        ASSERT_FALSE(qt.isNull()) << path.toStdString();
-        const QImage own = DecodeOwnBmp(ResourceBytes(path));
-        EXPECT_EQ(own.format(), qt.format()) << path.toStdString();
-        EXPECT_EQ(own, qt) << path.toStdString();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QImage qt = QtRead(files[i]);
+        ASSERT_FALSE(qt.isNull());
+        const QImage own = DecodeOwnBmp(Bytes(files[i]));
+        EXPECT_EQ(own.format(), qt.format());
+        EXPECT_EQ(own, qt);
+        // The plain pixels the drawing without Qt uses are the same colours.
+        const std::optional<Bitmap> plain = DecodeBmp(files[i]);
+        ASSERT_TRUE(plain);
+        const QImage rgb = qt.convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(plain->width, rgb.width());
+        ASSERT_EQ(plain->height, rgb.height());
+        for (int y = 0; y < rgb.height(); ++y) {
+            for (int x = 0; x < rgb.width(); ++x) {
+                ASSERT_EQ(plain->row(y)[x], rgb.pixel(x, y)) << x << "," << y;
+            }
+        }
     }
-    EXPECT_EQ(PictureImage(Picture::Ihmyz),
-              QImage(QString::fromLatin1(PicturePath(Picture::Ihmyz))));
+    EXPECT_EQ(PictureImage(Picture::Ihmyz), QtRead(PictureFile(Picture::Ihmyz)));
     // What is none of the pictures' forms is refused, not misread.
-    const QByteArray wall = ResourceBytes(QString::fromLatin1(PicturePath(Picture::Ized)));
+    const QByteArray wall = Bytes(PictureFile(Picture::Ized));
     auto with = [&](int at, char byte) {
         QByteArray b = wall;
         b[at] = byte;
@@ -294,5 +307,6 @@ TEST(Pictures, OwnDecoderGivesQtsImageOfEveryPicture) {
     for (const QByteArray& bad : {QByteArray(), wall.left(53), wall.left(wall.size() - 1),
                                   with(0, 'X'), with(28, 8), with(30, 1), with(22, 0)}) {
         EXPECT_TRUE(DecodeOwnBmp(bad).isNull()) << bad.size();
+        EXPECT_FALSE(DecodeBmp(std::string_view(bad.constData(), bad.size()))) << bad.size();
     }
 }

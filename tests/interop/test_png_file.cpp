@@ -2,8 +2,10 @@
 // pixels it was made from, drawn maps as an 8-bit palette, pictures of more
 // than 256 colours as true colour.
 #include "interop/PngFile.h"
+#include "interop/PngImage.h"
 #include "interop/Tileset.h"
 #include "interop_test_util.h"
+#include "model/Errors.h"
 #include "view/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +137,29 @@ TEST(PngFile, AtMost256ColoursAPaletteMoreTrueColour) {
     // Another format is written as the RGB32 picture Qt makes of it.
     const QImage grey = Coloured(300, 40, 20).convertToFormat(QImage::Format_Grayscale8);
     EXPECT_EQ(Decoded(kvmap::EncodePng(grey)), grey.convertToFormat(QImage::Format_RGB32));
+}
+
+// `kvmap render` writes its picture from plain pixels, without Qt: the same
+// file as from the Qt image of the same drawing, and never one whose pixels
+// name colours the palette lacks.
+TEST(PngFile, PlainPixelsWriteTheSameFileAsTheirImage) {
+    auto map = kvmaptest::RandomMap(3, true);
+    const kv::MapSize size = *kv::MapSizeFromTexts(map->fields.width, map->fields.height);
+    for (const int zoom : {1, 20, 41}) {
+        const auto cs = static_cast<std::uint16_t>(zoom);
+        const int w = size.columns() * cs, h = size.rows() * cs;
+        const kv::MapPixels plain = kv::DrawMapPixels(map->grid, size, w, h, cs);
+        ASSERT_TRUE(plain.indexed());
+        const std::string png = kvmap::EncodePng(
+            kvmap::PngPixels{plain.width, plain.height, plain.bytesPerLine, plain.bits.get(),
+                             plain.palette.data(), plain.palette.size()});
+        EXPECT_EQ(png, kvmap::EncodePng(kv::DrawMapPicture(map->grid, size, w, h, cs))) << cs;
+        EXPECT_EQ(Decoded(png), Drawn(*map, size, cs)) << cs;
+    }
+    const unsigned char rows[2][4] = {{0, 1, 1, 0}, {1, 0, 2, 0}};
+    const std::uint32_t palette[2] = {0xFF102030u, 0xFFFFFFFFu};
+    EXPECT_THROW(kvmap::EncodePng(kvmap::PngPixels{3, 2, 4, rows[0], palette, 2}), kv::UserError);
+    EXPECT_EQ(ColourType(kvmap::EncodePng(kvmap::PngPixels{3, 1, 4, rows[0], palette, 2})), 3);
 }
 
 } // namespace

@@ -48,9 +48,11 @@ TEST(KvmapParts, EachCommandLoadsOnlyTheQtItUses) {
         {"import " + Q(dir / "map.json") + " -o " + Q(dir / "i.XML"), true, false},
         {"import " + Q(dir / "map.tmx") + " -o " + Q(dir / "j.XML"), true, false},
         // The description is laid out in the window's font, which only Qt
-        // Gui knows; and drawing is drawing.
+        // Gui knows; drawing is the renderer's own, in plain C++.
         {"normalize " + Q(described) + " -o " + Q(dir / "m.XML"), true, true},
-        {"render " + Q(bare) + " -o " + Q(dir / "r.png"), true, true},
+        {"render " + Q(bare) + " -o " + Q(dir / "r.png"), false, false},
+        {"render " + Q(bare) + " " + Q(described) + " -o " + Q(dir.path().string() + "/"), false,
+         false},
     };
     for (const auto& c : cases) {
         const kvmaptest::Outcome run = kvmaptest::Shell("LD_DEBUG=files \"$K\" " + c.args);
@@ -58,6 +60,9 @@ TEST(KvmapParts, EachCommandLoadsOnlyTheQtItUses) {
         ASSERT_TRUE(Loaded(run.out, "libc.so")) << "no loader report for " << c.args;
         EXPECT_EQ(Loaded(run.out, "libQt6Core"), c.core) << c.args;
         EXPECT_EQ(Loaded(run.out, "libQt6Gui"), c.gui) << c.args;
+        if (c.args.rfind("render", 0) == 0) {
+            EXPECT_TRUE(Loaded(run.out, "libdeflate")) << "no compressor for " << c.args;
+        }
     }
 }
 

@@ -1,14 +1,9 @@
-// The module `kvmap-draw.so`: drawing a map into a PNG, and laying out a
-// description in the window's font, on Qt Gui.
+// The module `kvmap-draw.so`: drawing a map into a PNG, in plain C++ with
+// libdeflate, so that `render` loads no Qt.
 #include "Parts.h"
 
 #include "interop/PngFile.h"
-#include "platform/MemoText.h"
-#include "view/Renderer.h"
-
-#include <QGuiApplication>
-#include <mutex>
-#include <optional>
+#include "view/Tiles.h"
 
 namespace {
 
@@ -17,57 +12,15 @@ std::string DrawPng(const kv::Grid& grid, kv::MapSize size, int width, int heigh
     // A white surface exactly the size of the editor's view of it, holding
     // what the editor's held before the map was opened; in palette indices,
     // which the PNG writer takes as they are.
-    return kvmap::EncodePng(kv::DrawMapPicture(grid, size, width, height, cs));
-}
-
-// Laying text out needs Qt's fonts, which come with a GUI application: made
-// only when a description has text to lay out, on the offscreen platform,
-// whatever display there is.
-class FontsForLayout {
-public:
-    void Need() {
-        if (!app_) {
-            // Qt's notice that it found no session's runtime folder, which it
-            // needs for nothing here, is no message of kvmap's.
-            previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
-                                                  const QString& text) {
-                if (!text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
-                    previous_(type, context, text);
-                }
-            });
-            app_.emplace(argc_, argv_);
-        }
-    }
-
-private:
-    int argc_ = 3;
-    char name_[6] = "kvmap", option_[10] = "-platform", platform_[10] = "offscreen";
-    char* argv_[4] = {name_, option_, platform_, nullptr};
-    std::optional<QGuiApplication> app_;
-    static inline QtMessageHandler previous_ = nullptr;
-};
-
-std::mutex fontsLock;
-std::optional<FontsForLayout> fonts;
-
-kv::TextLines ShownInWindowFont(const kv::TextLines& description) {
-    const std::lock_guard<std::mutex> hold(fontsLock);
-    if (!fonts) {
-        fonts.emplace().Need();
-    }
-    return ShownDescription(description, StoredMemoLayout());
-}
-
-// The application goes before the program ends, not among the exit's
-// destructors, where Qt's own may have gone first.
-void Finish() {
-    const std::lock_guard<std::mutex> hold(fontsLock);
-    fonts.reset();
+    const kv::MapPixels picture = kv::DrawMapPixels(grid, size, width, height, cs);
+    return kvmap::EncodePng(kvmap::PngPixels{picture.width, picture.height, picture.bytesPerLine,
+                                             picture.bits.get(), picture.palette.data(),
+                                             picture.palette.size()});
 }
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) const kvmap::DrawPart* kvmap_draw_part() {
-    static const kvmap::DrawPart part{KV_VERSION, DrawPng, ShownInWindowFont, Finish};
+    static const kvmap::DrawPart part{KV_VERSION, DrawPng};
     return &part;
 }

@@ -61,4 +61,8 @@ const DrawPart& Drawing() {
     return Once<DrawPart>("kvmap-draw.so", "kvmap_draw_part");
 }
 
+const LayoutPart& Layout() {
+    return Once<LayoutPart>("kvmap-layout.so", "kvmap_layout_part");
+}
+
 } // namespace kvmap

@@ -1,7 +1,7 @@
-// kvmap's parts that need Qt, each a module of its own that a command loads
-// only when it uses it: `check` and `diff` start without Qt, `export` and
-// `import` load the forms (Qt Core), `render`, and `normalize` for a
-// description to lay out, the drawing (Qt Gui).
+// kvmap's parts, each a module of its own that a command loads only when it
+// uses it: `check` and `diff` start without any, `export` and `import` load
+// the forms (Qt Core), `render` the drawing (plain C++ and libdeflate, no
+// Qt), `normalize` the layout (Qt Gui) for a description to lay out.
 #pragma once
 
 #include "Vypocet.h"
@@ -34,6 +34,10 @@ struct DrawPart {
     // width x height pixels that held the start-up map, as the editor's does.
     std::string (*drawPng)(const kv::Grid& grid, kv::MapSize size, int width, int height,
                            std::uint16_t cs);
+};
+
+struct LayoutPart {
+    const char* version;
     // The lines a save writes once the comment box holds `description`,
     // wrapped as the stored window's box shows them.
     kv::TextLines (*shownDescription)(const kv::TextLines& description);
@@ -45,6 +49,7 @@ struct DrawPart {
 // missing or from another build throws kv::UserError.
 const FormsPart& Forms();
 const DrawPart& Drawing();
+const LayoutPart& Layout();
 
 } // namespace kvmap
 
@@ -52,4 +57,5 @@ const DrawPart& Drawing();
 extern "C" {
 const kvmap::FormsPart* kvmap_forms_part();
 const kvmap::DrawPart* kvmap_draw_part();
+const kvmap::LayoutPart* kvmap_layout_part();
 }

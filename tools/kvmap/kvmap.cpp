@@ -555,17 +555,17 @@ int Check(const Args& args) {
 }
 
 int Normalize(const Args& args) {
-    // The drawing part, once a description has made it load, ends its work
+    // The layout part, once a description has made it load, ends its work
     // before kvmap does.
-    struct FinishDrawing {
+    struct FinishLayout {
         bool loaded = false;
-        ~FinishDrawing() {
+        ~FinishLayout() {
             if (loaded) {
-                kvmap::Drawing().finish();
+                kvmap::Layout().finish();
             }
         }
-    } drawing;
-    const auto open = [&drawing](const std::string& file) {
+    } layout;
+    const auto open = [&layout](const std::string& file) {
         auto map = Open(file);
         // The comment box wraps long lines at its width, and the editor saves
         // each line it shows. A description the editor would refuse to show
@@ -574,8 +574,8 @@ int Normalize(const Args& args) {
         const bool text = std::any_of(description.begin(), description.end(),
                                       [](std::string_view line) { return !line.empty(); });
         if (text && description.bytes() + description.size() <= kv::MaxShownDescription) {
-            const kvmap::DrawPart& part = kvmap::Drawing();
-            drawing.loaded = true;
+            const kvmap::LayoutPart& part = kvmap::Layout();
+            layout.loaded = true;
             description = part.shownDescription(description);
         }
         return map;
