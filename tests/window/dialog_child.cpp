@@ -4,6 +4,7 @@
 // a private home folder.
 //
 // Usage: kvwindow_dialog_child OPEN_PATH SAVE_PATH
+#include "PickFile.h"
 #include "hlavni.h"
 
 #include <QAction>
@@ -35,8 +36,7 @@ void AcceptNextFileDialog(const QString& path) {
                     dialog->viewMode() == QFileDialog::Detail ? "Detail" : "List",
                     qPrintable(dialog->history().join(QLatin1Char('|'))),
                     qPrintable(sidebar.join(QLatin1Char('|'))));
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own would check the name
+        PickFile(dialog, path);
     });
     timer->start();
 }

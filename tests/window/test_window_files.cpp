@@ -1,3 +1,4 @@
+#include "PickFile.h"
 #include "WindowFixture.h"
 
 #include "model/Errors.h"
@@ -31,8 +32,7 @@ void AnswerFileDialog(const QString& path, QString* title = nullptr, QString* fi
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it
+        PickFile(dialog, path);
     });
 }
 

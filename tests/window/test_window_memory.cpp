@@ -1,5 +1,6 @@
 // The heap stays flat over many Open and Save As commands, cancelled or
 // completed: what each file dialog leaves behind adds up over a session.
+#include "PickFile.h"
 #include "WindowFixture.h"
 
 #include "platform/FieldText.h"
@@ -55,12 +56,7 @@ void AnswerWhenShown(const QString& path) {
             dialog->reject();
             return;
         }
-        // A shown dialog leaves its focused name field as the user typed it.
-        if (QWidget* focused = dialog->focusWidget()) {
-            focused->clearFocus();
-        }
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it
+        PickFile(dialog, path);
     });
     timer->start();
 }

@@ -1,6 +1,7 @@
 // A changed map is never left without asking: the caption's marker, the
 // question on each road away from the map, maps named on the command line
 // and maps dropped on the window.
+#include "PickFile.h"
 #include "WindowFixture.h"
 
 #include "editor/MapArrivals.h"
@@ -114,8 +115,7 @@ DialogScript::Step Pick(const QString& path) {
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog's own would check the name
+        PickFile(dialog, path);
     };
 }
 
