@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionComplex>
 #include <QWheelEvent>
 #include <algorithm>
@@ -145,15 +147,49 @@ void TButton::keyPressEvent(QKeyEvent* event) {
     QPushButton::keyPressEvent(event);
 }
 
+namespace {
+// Qt gives a line edit without a completer one of its own when it becomes a
+// combo box's, at half a million instructions, only for the field to drop it
+// at once. A line edit that holds this one for that moment gets none.
+QCompleter* PassingCompleter() {
+    static QCompleter* completer = [] {
+        auto* c = new QCompleter(qApp);
+        c->setCompletionMode(QCompleter::InlineCompletion); // makes no list of its own
+        return c;
+    }();
+    return completer;
+}
+} // namespace
+
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
-    setEditable(true);
+    // What setEditable(true) does, with the field's own line in place of
+    // the QLineEdit it would make only to have it replaced: that line and
+    // the two completers Qt would give the lines were a sixth of the
+    // window's start-up.
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const bool listAsMenu = style()->styleHint(QStyle::SH_ComboBox_Popup, &option, this);
+    if (listAsMenu) {
+        // The list is made before the field is editable, as setEditable
+        // makes it: a menu-like list gets its scroll arrows then.
+        view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
     // The field's line holds texts of any length (TEdit).
     auto* line = new TEdit(this);
     line->setPalette(palette());
+    line->setCompleter(PassingCompleter());
     setLineEdit(line);
     // The old fields neither completed typed text from their list nor
     // added confirmed text to it; both would change what handlers see.
     setCompleter(nullptr);
+    // setEditable's last steps: the list's delegate and margins follow the
+    // editable field, as any change of style makes them.
+    view();
+    QEvent restyled(QEvent::StyleChange);
+    QComboBox::changeEvent(&restyled);
+    if (!testAttribute(Qt::WA_Resized)) {
+        adjustSize();
+    }
     setInsertPolicy(QComboBox::NoInsert);
     // Qt also reports leaving the field, or Return, as a pick when the
     // text matches another item; the old fields did not. Only edits and

@@ -200,6 +200,47 @@ TEST_F(WindowTest, TheOpenListHighlightsTheShownValue) {
     }
 }
 
+// The fields become editable without the line edit Qt would make for them:
+// their open list must still be the one an editable combo box of the same
+// style shows, its items drawn alike, its frame and size the same, both for
+// a list that scrolls and for one that does not.
+TEST_F(WindowTest, AFieldsOpenListIsTheOneAnEditableComboBoxShows) {
+    struct Shown {
+        QImage image;
+        const char* delegate;
+        Qt::ScrollBarPolicy scrolls;
+    };
+    auto open = [](QComboBox* box) {
+        box->showPopup();
+        EXPECT_TRUE(WaitFor([box] { return box->view()->isVisible(); }));
+        QWidget* list = box->view()->window();
+        const Shown shown{list->grab().toImage(), box->itemDelegate()->metaObject()->className(),
+                          box->view()->verticalScrollBarPolicy()};
+        box->hidePopup();
+        EXPECT_TRUE(WaitFor([list] { return !list->isVisible(); }));
+        return shown;
+    };
+    for (QComboBox* field : {form->ComboX, form->ComboBox1, form->ComboBox2}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        QComboBox plain(field->parentWidget());
+        plain.setEditable(true);
+        plain.setStyle(field->style());
+        plain.setMaxVisibleItems(field->maxVisibleItems());
+        for (int i = 0; i < field->count(); ++i) {
+            plain.addItem(field->itemText(i));
+        }
+        plain.setCurrentIndex(field->currentIndex());
+        plain.setGeometry(field->geometry());
+        plain.show();
+        const Shown expected = open(&plain);
+        const Shown actual = open(field);
+        EXPECT_STREQ(actual.delegate, expected.delegate);
+        EXPECT_EQ(actual.scrolls, expected.scrolls);
+        EXPECT_EQ(actual.image.size(), expected.image.size());
+        EXPECT_TRUE(actual.image == expected.image);
+    }
+}
+
 TEST_F(WindowTest, EveryPickByTheUserRunsTheHandlerOnceATextSetByTheProgramNever) {
     // The army size's change runs the height field's handler, which shows
     // one conversion error per run while the height is "1.5".
