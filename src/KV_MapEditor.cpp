@@ -1,5 +1,6 @@
 #include "editor/MapArrivals.h"
 #include "hlavni.h"
+#include "platform/AppStyle.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     // The error display is captioned with the application's title. No display
     // name is set: Qt would append it to the window's caption.
     QApplication::setApplicationName("KV");
+    UseEditorStyle();
     TForm1 form;
     form.show();
     if (argc == 2) {

@@ -2,6 +2,8 @@
 // KV_TEST_WIDGETS and get the QApplication their widgets need; the others a
 // QGuiApplication for the images and text codecs.
 #ifdef KV_TEST_WIDGETS
+#include "platform/AppStyle.h"
+
 #include <QApplication>
 using TestApplication = QApplication;
 #else
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
     TestApplication app(argc, argv);
     // The editor's name, as its own main sets it: dialogs show it.
     TestApplication::setApplicationName("KV");
+#ifdef KV_TEST_WIDGETS
+    UseEditorStyle(); // as the editor's main: the window is tested in its own style
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

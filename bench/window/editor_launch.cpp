@@ -4,6 +4,7 @@
 #include "editor/MapArrivals.h"
 #include "first_paint.h"
 #include "hlavni.h"
+#include "platform/AppStyle.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@ int main(int argc, char* argv[]) {
     KeepNoSettings();
     QApplication app(argc, argv);
     QApplication::setApplicationName("KV");
+    UseEditorStyle();
     TForm1 form;
     return ExecUntilFirstPaint(form, [&] {
         if (argc == 2) {

@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 
+#include "platform/AppStyle.h"
 #include "platform/LineField.h"
 
 #include <QAbstractItemView>
@@ -336,7 +337,7 @@ public:
 
 QStyle* NarrowArrowStyle() {
     static TComboStyle* style = [] {
-        auto* s = new TComboStyle(QApplication::style()->name());
+        auto* s = new TComboStyle(EditorStyleKey());
         s->setParent(qApp);
         return s;
     }();

@@ -1,7 +1,9 @@
 // The look of the left column: every label's text inside its stored box in
-// the stand-in font, and the comment box's etched frame.
+// the stand-in font, and the comment box's etched frame; the menu bar's
+// button for menus that do not fit.
 #include "WindowFixture.h"
 
+#include "platform/AppStyle.h"
 #include "platform/Controls.h"
 #include "platform/FormLayout.h"
 
@@ -9,7 +11,13 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QToolButton>
+#include <memory>
 
 namespace {
 FormLayout ReadLayout() {
@@ -92,4 +100,39 @@ TEST_F(WindowTest, CommentBoxShowsAnEtchedFrame) {
     const int caption =
         QFontMetrics(form->GroupBox1->font()).horizontalAdvance(QString::fromUtf8("Komentář"));
     EXPECT_LE(topShadow, w - 4 - caption);
+}
+
+// The window's start-up loads no image format plugin: the menu bar's "more
+// items" button (») takes its icon's pixels from the style only when drawn,
+// and then the very ones the style gives, in every mode, at every size.
+TEST_F(WindowTest, MenuBarsMoreButtonIsTheStylesAndDrawsOnlyWhenShown) {
+    const auto pluginsLoaded = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
+        return maps.readAll().contains("/imageformats/");
+    };
+    QTest::qWait(50); // the first paint and whatever it set off
+    EXPECT_FALSE(pluginsLoaded());
+
+    // Too narrow for its two menus: the button shows, with the style's icon.
+    form->resize(60, form->height());
+    auto* more = form->menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_NE(more, nullptr);
+    QTest::qWait(50);
+    ASSERT_TRUE(more->isVisible());
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(EditorStyleKey()));
+    ASSERT_NE(plain, nullptr);
+    const QStyle::StandardPixmap which = QStyle::SP_ToolBarHorizontalExtensionButton;
+    const QIcon theirs = plain->standardIcon(which);
+    for (const QIcon& ours :
+         {more->icon(), QApplication::style()->standardIcon(which, nullptr, form.get())}) {
+        EXPECT_FALSE(ours.isNull());
+        for (const int side : {8, 12, 16, 32}) {
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active}) {
+                EXPECT_EQ(ours.pixmap(side, mode).toImage(), theirs.pixmap(side, mode).toImage())
+                    << side << " " << mode;
+            }
+        }
+        EXPECT_EQ(ours.availableSizes(), theirs.availableSizes());
+    }
 }
