@@ -6,7 +6,7 @@
 # Writes the samples into $1: a map as the editor's writer makes it (kvmap
 # $2 normalize) under the names maps have, and files that are no maps.
 make_samples() {
-    "$2" normalize "$source_dir/tests/data/armies-and-description.XML" -o "$1/map.XML"
+    "$2" normalize "$source_dir/tests/data/armies-and-description.XML" -o "$1/map.XML" || return 1
     cp "$1/map.XML" "$1/map.xml"
     cp "$1/map.XML" "$1/map"
     # Plain XML, XML without a declaration, XML declared as Windows-1250
