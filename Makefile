@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build run test bench lint format clean
+.PHONY: all bootstrap configure build run test package bench lint format clean
 
 all: build
 
@@ -21,6 +21,10 @@ run: build
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j2
+
+# The Debian package of the build, in $(BUILD_DIR)/ (CPack, CMakeLists.txt).
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB
 
 # The window's benchmarks run under the offscreen platform (they set it).
 bench: build
