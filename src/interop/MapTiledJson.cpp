@@ -97,7 +97,9 @@ public:
     explicit JsonReader(std::string document) : document_(std::move(document)) {}
 
     [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
-        Refuse(document_ + (path.empty() ? std::string() : " " + path) + ": " + what);
+        // "the map, layers[2]: ..." or, for the whole, "the map: ...".
+        Refuse((path.empty() ? document_.substr(0, document_.size() - 1) : document_ + " " + path) +
+               ": " + what);
     }
 
     tiled::Fail Failing(const std::string& path) const {
