@@ -5,6 +5,7 @@
 #include "interop/MapTmx.h"
 
 #include "interop/StrictCp1250.h"
+#include "interop/TiledMap.h"
 #include "model/Excerpt.h"
 #include "model/MapModel.h"
 #include "platform/Cp1250.h"
@@ -279,116 +280,22 @@ std::string MapToTmx(const kv::MapFields& fields, const kv::Grid& grid) {
 
 // ---- import ----
 
-namespace {
+namespace tiled {
 
-[[noreturn]] void Refuse(const std::string& what) {
+void Refuse(const std::string& what) {
     throw MapTmxError(what);
 }
 
-// A text from the TMX, escaped and cut short: a message names it and need not
-// repeat a huge one.
+namespace {
+
+// A text from the document, escaped and cut short: a message names it and
+// need not repeat a huge one.
 std::string Unquoted(const QString& text) {
     const auto most = static_cast<qsizetype>(kv::MaxQuotedChars);
     std::string shown;
     kv::AppendEscaped(shown, kv::Excerpt(kv::ToCp1250(text.left(most + 1))));
     return shown;
 }
-
-std::string Shown(const QString& text) {
-    return "\"" + Unquoted(text) + "\"";
-}
-
-// No text a map file holds can be longer than the file; one that is is refused
-// as soon as it grows past this, before the rest of it is held.
-constexpr qsizetype MaxTextChars = static_cast<qsizetype>(kv::MaxMapFileBytes);
-
-// A whole number written in decimal digits alone, within lo..hi.
-std::optional<std::int64_t> Whole(QStringView text, std::int64_t lo, std::int64_t hi) {
-    const QStringView t = text.trimmed();
-    if (t.isEmpty() || t.size() > 12) {
-        return std::nullopt;
-    }
-    std::int64_t n = 0;
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        if (i == 0 && t[i] == u'-' && t.size() > 1) {
-            continue;
-        }
-        if (t[i] < u'0' || t[i] > u'9') {
-            return std::nullopt;
-        }
-        n = n * 10 + (t[i].unicode() - u'0');
-    }
-    if (t[0] == u'-') {
-        n = -n;
-    }
-    if (n < lo || n > hi) {
-        return std::nullopt;
-    }
-    return n;
-}
-
-// The bytes of a text that came through TMX: control pictures back to their
-// bytes, every other character to its Windows-1250 byte.
-std::string Bytes(QString text, const std::string& where) {
-    const auto picture = [](QChar c) {
-        return c.unicode() >= ControlPictures && c.unicode() < ControlPictures + 0x20;
-    };
-    // Changed only when it must be: a text may be tens of MiB.
-    if (std::any_of(text.cbegin(), text.cend(), picture)) {
-        for (QChar& c : text) {
-            if (picture(c)) {
-                c = QChar(static_cast<char16_t>(c.unicode() - ControlPictures));
-            }
-        }
-    }
-    Cp1250Bytes bytes = StrictCp1250(text);
-    if (!bytes.problem.empty()) {
-        Refuse(where + ": " + bytes.problem);
-    }
-    return std::move(bytes.bytes);
-}
-
-// Only the properties import uses are kept: a file may hold any number of
-// others, and holding them would cost memory for nothing.
-using Properties = std::map<QString, QString>;
-using Wanted = std::initializer_list<const char*>;
-
-struct TilesetTiles {
-    QString name;
-    QString imageSource;
-    std::map<int, QString> kinds; // tile id -> the kind property's text
-};
-
-// A map may name one .tsx file many times; each is read and parsed once.
-struct Tileset {
-    std::uint32_t firstGid = 0;
-    std::shared_ptr<const TilesetTiles> tiles;
-};
-
-struct TileLayer {
-    QString name;
-    std::vector<std::uint32_t> gids;
-};
-
-// Entities neither XML nor the document declares: the reader would drop them
-// from element text without a word, so each is noted and the document refused.
-class UndeclaredEntities : public QXmlStreamEntityResolver {
-public:
-    QString resolveUndeclaredEntity(const QString& name) override {
-        if (!seen) {
-            seen = true;
-            first = name.left(static_cast<qsizetype>(kv::MaxQuotedChars) + 1);
-        }
-        return QStringLiteral("");
-    }
-
-    bool seen = false;
-    QString first;
-};
-
-// The map properties import reads; the size is the map's own.
-constexpr Wanted MapPropertyNames = {"name", "speed", "limit",      "author",
-                                     "min",  "max",   "description"};
 
 // Calls `line` with each line of a description property: a final line break
 // ends the last line, as in the map's file, and a CR before a line break is
@@ -415,17 +322,328 @@ template <typename Line> void ForEachLine(QStringView text, Line line) {
     }
 }
 
-// The .tsx files read so far, by the name the map gives them.
-struct ExternalTilesets {
-    const ReadBeside& readBeside;
-    std::map<QString, std::shared_ptr<const TilesetTiles>> read;
+// The bytes of a text that came through Tiled: control pictures back to
+// their bytes, every other character to its Windows-1250 byte.
+std::string Bytes(QString text, const std::string& where) {
+    const auto picture = [](QChar c) {
+        return c.unicode() >= ControlPictures && c.unicode() < ControlPictures + 0x20;
+    };
+    // Changed only when it must be: a text may be tens of MiB.
+    if (std::any_of(text.cbegin(), text.cend(), picture)) {
+        for (QChar& c : text) {
+            if (picture(c)) {
+                c = QChar(static_cast<char16_t>(c.unicode() - ControlPictures));
+            }
+        }
+    }
+    Cp1250Bytes bytes = StrictCp1250(text);
+    if (!bytes.problem.empty()) {
+        Refuse(where + ": " + bytes.problem);
+    }
+    return std::move(bytes.bytes);
+}
+
+// The file name at the end of a path as Tiled writes it, "/" or "\" between.
+QString FileName(const QString& path) {
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(slash + 1);
+}
+
+bool EndsWithNoCase(const QString& text, const char* end) {
+    return text.endsWith(QLatin1String(end), Qt::CaseInsensitive);
+}
+
+std::string Objects(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " object" : " objects");
+}
+
+} // namespace
+
+std::string Shown(const QString& text) {
+    return "\"" + Unquoted(text) + "\"";
+}
+
+std::optional<std::int64_t> Whole(QStringView text, std::int64_t lo, std::int64_t hi) {
+    const QStringView t = text.trimmed();
+    if (t.isEmpty() || t.size() > 12) {
+        return std::nullopt;
+    }
+    std::int64_t n = 0;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (i == 0 && t[i] == u'-' && t.size() > 1) {
+            continue;
+        }
+        if (t[i] < u'0' || t[i] > u'9') {
+            return std::nullopt;
+        }
+        n = n * 10 + (t[i].unicode() - u'0');
+    }
+    if (t[0] == u'-') {
+        n = -n;
+    }
+    if (n < lo || n > hi) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+bool IsWanted(Wanted wanted, const QString& name) {
+    return std::any_of(wanted.begin(), wanted.end(),
+                       [&name](const char* w) { return name == QLatin1String(w); });
+}
+
+// The least the map's file would take with these properties (one byte a
+// character, CR LF after each description line); refused when that is more
+// than any map file may be, before the texts are converted.
+void CheckFileSize(const Properties& properties, const Fail& fail) {
+    std::size_t bytes = 0;
+    for (const auto& [name, value] : properties) {
+        if (name == QLatin1String("description")) {
+            ForEachLine(value, [&bytes](std::size_t, QStringView line) {
+                bytes += static_cast<std::size_t>(line.size()) + 2;
+            });
+        } else {
+            bytes += static_cast<std::size_t>(value.size());
+        }
+    }
+    if (bytes > kv::MaxMapFileBytes) {
+        fail("the map's properties alone would make a map file of " + std::to_string(bytes) +
+             " bytes or more; a map file holds at most " + std::to_string(kv::MaxMapFileBytes));
+    }
+}
+
+std::shared_ptr<const TilesetTiles> ExternalTilesets::Read(const QString& source,
+                                                           const Fail& fail) {
+    if (const auto known = read_.find(source); known != read_.end()) {
+        return known->second;
+    }
+    std::string bytes;
+    try {
+        bytes = readBeside_(source.toStdString());
+    } catch (const kv::KvError& e) {
+        fail("the tileset " + Shown(source) + " cannot be read: " + e.what());
+    }
+    auto tiles = std::make_shared<TilesetTiles>();
+    // The name says the form, as it does to Tiled.
+    if (EndsWithNoCase(source, ".tsj") || EndsWithNoCase(source, ".json")) {
+        ReadTsj(bytes, source, *tiles);
+    } else {
+        ReadTsx(bytes, source, *tiles);
+    }
+    read_.emplace(source, tiles);
+    return tiles;
+}
+
+std::string Inflate(const std::string& data, const QString& compression, std::size_t expected,
+                    const Fail& fail) {
+    if (compression.isEmpty()) {
+        return data;
+    }
+    int windowBits = 0;
+    if (compression == QLatin1String("zlib")) {
+        windowBits = 15;
+    } else if (compression == QLatin1String("gzip")) {
+        windowBits = 15 + 16;
+    } else {
+        fail("the tile data's compression " + Shown(compression) +
+             " is not read; save the map with zlib, gzip or no compression");
+    }
+    std::string out(expected + 1, '\0');
+    z_stream z{};
+    if (inflateInit2(&z, windowBits) != Z_OK) {
+        fail("zlib could not start");
+    }
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    const std::size_t produced = out.size() - z.avail_out;
+    inflateEnd(&z);
+    if (result != Z_STREAM_END) {
+        if (produced == out.size()) {
+            fail("the tile data holds more than the layer's " + std::to_string(expected / 4) +
+                 " tiles");
+        }
+        fail("the " + compression.toStdString() + " tile data is damaged or cut short");
+    }
+    out.resize(produced);
+    return out;
+}
+
+std::vector<std::uint32_t> GidsOf(const std::string& raw, const Fail& fail) {
+    if (raw.size() % 4 != 0) {
+        fail("the tile data is " + std::to_string(raw.size()) +
+             " bytes, not whole 4-byte tile ids");
+    }
+    std::vector<std::uint32_t> gids;
+    gids.reserve(raw.size() / 4);
+    for (std::size_t i = 0; i < raw.size(); i += 4) {
+        const auto byte = [&raw, i](std::size_t k) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(raw[i + k]));
+        };
+        gids.push_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
+    }
+    return gids;
+}
+
+void ObjectLayers::Close() {
+    if (!open_) {
+        return;
+    }
+    open_ = false;
+    if (others_.size() < ImportWarnings::MaxLines) {
+        others_.push_back(current_);
+    } else {
+        ++othersMore_;
+    }
+}
+
+void ObjectLayers::Begin(const QString& name) {
+    Close();
+    inNamed_ = name.compare(QLatin1String("armies"), Qt::CaseInsensitive) == 0;
+    if (inNamed_) {
+        named_ = true;
+        // The fallback is no longer needed.
+        candidate_.reset();
+        candidateArmies_ = {};
+        return;
+    }
+    open_ = true;
+    current_ = Layer{name.left(static_cast<qsizetype>(kv::MaxQuotedChars) + 1), ++layers_, 0, 0};
+}
+
+void ObjectLayers::Object(Army army, const std::string& unlike, const Fail& fail) {
+    if (inNamed_) {
+        if (!unlike.empty()) {
+            fail(unlike);
+        }
+        // More armies than cells cannot all stand; stop before holding them all.
+        if (armies_.size() == cells_) {
+            fail("more armies than the map has cells");
+        }
+        armies_.push_back(std::move(army));
+        return;
+    }
+    ++current_.objects;
+    if (!unlike.empty()) {
+        if (candidate_ == current_.number && candidateUnlike_.empty()) {
+            candidateUnlike_ = unlike;
+        }
+        return;
+    }
+    if (++current_.points == 1 && ++pointLayers_ == 1 && !named_) {
+        candidate_ = current_.number;
+        candidateName_ = current_.name;
+    } else if (pointLayers_ > 1) {
+        candidate_.reset();
+        candidateArmies_ = {};
+    }
+    if (candidate_ == current_.number) {
+        if (candidateArmies_.size() == cells_) {
+            fail("more armies than the map has cells, in the only layer of point objects");
+        }
+        candidateArmies_.push_back(std::move(army));
+    }
+}
+
+void ObjectLayers::Ignored(const std::string& what) {
+    if (ignored_.size() < ImportWarnings::MaxLines) {
+        ignored_.push_back(what);
+    } else {
+        ++ignoredMore_;
+    }
+}
+
+std::vector<Army> ObjectLayers::Finish(ImportWarnings& warnings) {
+    Close();
+    std::vector<Army> armies = std::move(armies_);
+    std::size_t used = 0; // the layer's number; 0 for none
+    if (!named_ && candidate_) {
+        used = *candidate_;
+        if (!candidateUnlike_.empty()) {
+            Refuse(candidateUnlike_ +
+                   " (no layer is named \"armies\", so the armies are read from " +
+                   Shown(candidateName_) + ", the one layer of point objects)");
+        }
+        armies = std::move(candidateArmies_);
+        warnings.Add("no object layer is named \"armies\"; the armies are read from " +
+                     Shown(candidateName_) + ", the one layer of point objects");
+    }
+    for (const Layer& layer : others_) {
+        if (layer.number == used) {
+            continue;
+        }
+        std::string why;
+        if (!named_ && pointLayers_ > 1 && layer.points > 0) {
+            why = " (no layer is named \"armies\", and " + std::to_string(pointLayers_) +
+                  " layers hold point objects)";
+        }
+        warnings.Add("the object layer " + Shown(layer.name) + " is ignored" +
+                     (layer.objects == 0 ? std::string(" (it is empty)")
+                                         : ", and its " + Objects(layer.objects) + " with it") +
+                     why);
+    }
+    // Layers past the lines kept are counted, the one used aside.
+    const bool usedKept = std::any_of(others_.begin(), others_.end(),
+                                      [used](const Layer& l) { return l.number == used; });
+    warnings.more += othersMore_ - (used != 0 && !usedKept ? 1 : 0);
+    for (std::string& what : ignored_) {
+        warnings.Add(std::move(what));
+    }
+    warnings.more += ignoredMore_;
+    return armies;
+}
+
+void CheckHeader(const TiledMap& map, const Fail& fail) {
+    if (map.orientation != QLatin1String("orthogonal")) {
+        fail("the map is " + Shown(map.orientation) +
+             "; a Kavrel map is a grid of squares, an orthogonal map");
+    }
+    if (map.infinite) {
+        fail("the map is infinite; give it a fixed size of at most 100 x 100 tiles");
+    }
+    if (map.width == 0 || map.height == 0) {
+        fail("the map gives no width or height");
+    }
+    if (map.width > kv::GridMax || map.height > kv::GridMax) {
+        fail("the map is " + std::to_string(map.width) + " x " + std::to_string(map.height) +
+             " tiles; a Kavrel map has at most 100 x 100, and import cuts nothing off");
+    }
+    if (map.tileWidth == 0 || map.tileHeight == 0) {
+        fail("the map gives no tile width or height");
+    }
+}
+
+} // namespace tiled
+
+namespace {
+
+using namespace tiled;
+
+// No text a map file holds can be longer than the file; one that is is refused
+// as soon as it grows past this, before the rest of it is held.
+constexpr qsizetype MaxTextChars = static_cast<qsizetype>(kv::MaxMapFileBytes);
+
+struct TileLayer {
+    QString name;
+    std::vector<std::uint32_t> gids;
 };
 
-struct Army {
-    int objectId = 0;
-    double x = 0;
-    double y = 0;
-    Properties properties;
+// Entities neither XML nor the document declares: the reader would drop them
+// from element text without a word, so each is noted and the document refused.
+class UndeclaredEntities : public QXmlStreamEntityResolver {
+public:
+    QString resolveUndeclaredEntity(const QString& name) override {
+        if (!seen) {
+            seen = true;
+            first = name.left(static_cast<qsizetype>(kv::MaxQuotedChars) + 1);
+        }
+        return QStringLiteral("");
+    }
+
+    bool seen = false;
+    QString first;
 };
 
 class TmxReader {
@@ -439,11 +657,12 @@ public:
     TmxReader(const TmxReader&) = delete;
     TmxReader& operator=(const TmxReader&) = delete;
 
-    // The map's number of cells, once its size is known.
-    void SetCells(std::size_t cells) { cells_ = cells; }
-
     [[noreturn]] void Fail(const std::string& what) {
         Refuse(document_ + " line " + std::to_string(xml_.lineNumber()) + ": " + what);
+    }
+
+    tiled::Fail Failing() {
+        return [this](const std::string& what) { Fail(what); };
     }
 
     // Moves to the document's root element, which must be `name`.
@@ -537,8 +756,10 @@ public:
     }
 
     // <properties> as name -> value for the `wanted` names alone; a
-    // multi-line value is the element's text.
-    Properties ReadProperties(Wanted wanted) {
+    // multi-line value is the element's text. Each other one is handed to
+    // `other`, when given, by its name.
+    Properties ReadProperties(Wanted wanted,
+                              const std::function<void(const QString&)>& other = nullptr) {
         Properties properties;
         while (Child()) {
             if (!Is("property")) {
@@ -546,9 +767,10 @@ public:
                 continue;
             }
             const QString name = Attr("name");
-            if (Attr("type") == QLatin1String("class") ||
-                std::none_of(wanted.begin(), wanted.end(),
-                             [&name](const char* w) { return name == QLatin1String(w); })) {
+            if (Attr("type") == QLatin1String("class") || !IsWanted(wanted, name)) {
+                if (other) {
+                    other(name);
+                }
                 Skip();
             } else if (Has("value")) {
                 properties[name] = Attr("value");
@@ -637,17 +859,8 @@ public:
             if (!decoded) {
                 Fail("the base64 tile data is not valid base64");
             }
-            const std::string raw = Inflate(*decoded, compression, count * 4);
-            if (raw.size() % 4 != 0) {
-                Fail("the tile data is " + std::to_string(raw.size()) +
-                     " bytes, not whole 4-byte tile ids");
-            }
-            for (std::size_t i = 0; i < raw.size(); i += 4) {
-                const auto byte = [&raw, i](std::size_t k) {
-                    return static_cast<std::uint32_t>(static_cast<unsigned char>(raw[i + k]));
-                };
-                gids.push_back(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24);
-            }
+            gids = GidsOf(Inflate(decoded.decoded.toStdString(), compression, count * 4, Failing()),
+                          Failing());
         } else {
             Fail("the tile data's encoding " + Shown(encoding) +
                  " is not one Tiled writes (csv, base64, or none for XML)");
@@ -657,44 +870,6 @@ public:
                  " tiles, but its data holds " + std::to_string(gids.size()));
         }
         return gids;
-    }
-
-    // Decompressed tile data, never more than `expected` bytes plus one (so
-    // that too much data is seen without being held).
-    std::string Inflate(const QByteArray& data, const QString& compression, std::size_t expected) {
-        if (compression.isEmpty()) {
-            return data.toStdString();
-        }
-        int windowBits = 0;
-        if (compression == QLatin1String("zlib")) {
-            windowBits = 15;
-        } else if (compression == QLatin1String("gzip")) {
-            windowBits = 15 + 16;
-        } else {
-            Fail("the tile data's compression " + Shown(compression) +
-                 " is not read; save the map with zlib, gzip or no compression");
-        }
-        std::string out(expected + 1, '\0');
-        z_stream z{};
-        if (inflateInit2(&z, windowBits) != Z_OK) {
-            Fail("zlib could not start");
-        }
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-        z.avail_in = static_cast<uInt>(data.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        const int result = inflate(&z, Z_FINISH);
-        const std::size_t produced = out.size() - z.avail_out;
-        inflateEnd(&z);
-        if (result != Z_STREAM_END) {
-            if (produced == out.size()) {
-                Fail("the tile data holds more than the layer's " + std::to_string(expected / 4) +
-                     " tiles");
-            }
-            Fail("the " + compression.toStdString() + " tile data is damaged or cut short");
-        }
-        out.resize(produced);
-        return out;
     }
 
     void ReadLayer(std::optional<TileLayer>& terrain, int mapWidth, int mapHeight) {
@@ -728,7 +903,9 @@ public:
         terrain = std::move(layer);
     }
 
-    void ReadArmies(std::vector<Army>& armies, double offsetX, double offsetY) {
+    void ReadObjects(ObjectLayers& layers, double offsetX, double offsetY) {
+        const QString layer = Attr("name");
+        layers.Begin(layer);
         while (Child()) {
             if (!Is("object")) {
                 Skip();
@@ -736,49 +913,48 @@ public:
             }
             Army army;
             army.objectId = static_cast<int>(Number("id", 0, 0x7FFFFFFF, 0));
+            army.objectName = Attr("name").left(static_cast<qsizetype>(MaxTextChars));
+            const std::string which =
+                "object " + std::to_string(army.objectId) + " in " + Shown(layer);
+            std::string unlike;
             if (Has("template")) {
-                Fail("object " + std::to_string(army.objectId) +
-                     " in \"armies\" comes from a template, which is not read; detach it");
+                unlike = which + " comes from a template, which is not read; detach it";
             }
             army.x = Real("x") + offsetX;
             army.y = Real("y") + offsetY;
             bool point = false;
             while (Child()) {
                 if (Is("properties")) {
-                    army.properties = ReadProperties({"name", "count"});
+                    army.properties = ReadProperties(ArmyPropertyNames, [&army](const QString& n) {
+                        if (army.ignored++ == 0) {
+                            army.firstIgnored =
+                                n.left(static_cast<qsizetype>(kv::MaxQuotedChars) + 1);
+                        }
+                    });
                 } else {
                     point = point || Is("point");
                     Skip();
                 }
             }
-            if (!point) {
-                Fail("object " + std::to_string(army.objectId) +
-                     " in \"armies\" is not a point; an army is a point object");
+            if (!point && unlike.empty()) {
+                unlike = which + " is not a point; an army is a point object";
             }
-            // More armies than cells cannot all stand; stop before holding them all.
-            if (armies.size() == cells_) {
-                Fail("more armies than the map has cells");
-            }
-            armies.push_back(std::move(army));
+            layers.Object(std::move(army), unlike, Failing());
         }
     }
 
     // The layers of the map or of a group, with the group's offset.
-    void ReadLayers(std::optional<TileLayer>& terrain, std::vector<Army>& armies,
+    void ReadLayers(std::optional<TileLayer>& terrain, ObjectLayers& objects,
                     std::vector<Tileset>& tilesets, ExternalTilesets& external,
-                    Properties* mapProperties, int width, int height, double offsetX,
-                    double offsetY) {
+                    Properties* mapProperties, ImportWarnings& warnings, int width, int height,
+                    double offsetX, double offsetY) {
         while (Child()) {
             if (Is("layer")) {
                 ReadLayer(terrain, width, height);
             } else if (Is("objectgroup")) {
                 const double x = offsetX + Real("offsetx");
                 const double y = offsetY + Real("offsety");
-                if (Attr("name") == QLatin1String("armies")) {
-                    ReadArmies(armies, x, y);
-                } else {
-                    Skip();
-                }
+                ReadObjects(objects, x, y);
             } else if (Is("group")) {
                 const double x = offsetX + Real("offsetx");
                 const double y = offsetY + Real("offsety");
@@ -786,18 +962,26 @@ public:
                     Fail("groups of layers nested more than " + std::to_string(MaxGroupDepth) +
                          " deep");
                 }
-                ReadLayers(terrain, armies, tilesets, external, nullptr, width, height, x, y);
+                ReadLayers(terrain, objects, tilesets, external, nullptr, warnings, width, height,
+                           x, y);
                 --depth_;
+            } else if (Is("imagelayer")) {
+                objects.Ignored("the image layer " + Shown(Attr("name")) + " is ignored");
+                Skip();
             } else if (mapProperties != nullptr && Is("properties")) {
-                *mapProperties = ReadProperties(MapPropertyNames);
-                CheckFileSize(*mapProperties);
+                *mapProperties = ReadProperties(MapPropertyNames, [&warnings](const QString& n) {
+                    warnings.Add("the map property " + Shown(n) +
+                                 " is ignored; a map has name, speed, limit, author, min, max "
+                                 "and description");
+                });
+                CheckFileSize(*mapProperties, Failing());
             } else if (mapProperties != nullptr && Is("tileset")) {
                 Tileset tileset;
                 tileset.firstGid = static_cast<std::uint32_t>(Number("firstgid", 1, 0x0FFFFFFF, 1));
                 if (Has("source")) {
                     const QString source = Attr("source");
                     Skip();
-                    tileset.tiles = ReadExternal(source, external);
+                    tileset.tiles = external.Read(source, Failing());
                 } else {
                     auto tiles = std::make_shared<TilesetTiles>();
                     ReadTileset(*tiles);
@@ -808,51 +992,6 @@ public:
                 Skip();
             }
         }
-    }
-
-    // The least the map's file would take with these properties (one byte a
-    // character, CR LF after each description line); refused when that is
-    // more than any map file may be, before the texts are converted.
-    void CheckFileSize(const Properties& properties) {
-        std::size_t bytes = 0;
-        for (const auto& [name, value] : properties) {
-            if (name == QLatin1String("description")) {
-                ForEachLine(value, [&bytes](std::size_t, QStringView line) {
-                    bytes += static_cast<std::size_t>(line.size()) + 2;
-                });
-            } else {
-                bytes += static_cast<std::size_t>(value.size());
-            }
-        }
-        if (bytes > kv::MaxMapFileBytes) {
-            Fail("the map's properties alone would make a map file of " + std::to_string(bytes) +
-                 " bytes or more; a map file holds at most " + std::to_string(kv::MaxMapFileBytes));
-        }
-    }
-
-    // A .tsx file the map names, read and parsed the first time only.
-    std::shared_ptr<const TilesetTiles> ReadExternal(const QString& source,
-                                                     ExternalTilesets& external) {
-        if (const auto known = external.read.find(source); known != external.read.end()) {
-            return known->second;
-        }
-        std::string bytes;
-        try {
-            bytes = external.readBeside(source.toStdString());
-        } catch (const kv::KvError& e) {
-            Fail("the tileset " + Shown(source) + " cannot be read: " + e.what());
-        }
-        auto tiles = std::make_shared<TilesetTiles>();
-        TmxReader tsx(bytes, "the tileset " + Shown(source) + ",");
-        // The map may name any file; one that is no tileset is not quoted.
-        if (!tsx.QuietRoot("tileset")) {
-            Fail("the tileset " + Shown(source) +
-                 " is no Tiled tileset (a .tsx file, an XML document of one <tileset>)");
-        }
-        tiles->name = tsx.Attr("name");
-        tsx.ReadTileset(*tiles);
-        external.read.emplace(source, tiles);
-        return tiles;
     }
 
 private:
@@ -866,7 +1005,6 @@ private:
                  kv::ExcerptUtf8(xml_.errorString().toStdString(), 2 * kv::MaxQuotedChars));
         }
     }
-
     // Moves to the root element. Quiet, it says false to any fault before it;
     // else it refuses the fault by name.
     bool FindRoot(bool quiet) {
@@ -908,16 +1046,8 @@ private:
     QXmlStreamReader xml_;
     std::string document_;
     int depth_ = 0;
-    std::size_t cells_ = 0;
 };
 
-// The file name at the end of a path as Tiled writes it, "/" or "\" between.
-QString FileName(const QString& path) {
-    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(slash + 1);
-}
-
-// The kind of a global tile id, by the tileset it falls in.
 class Kinds {
 public:
     explicit Kinds(std::vector<Tileset> tilesets) : tilesets_(std::move(tilesets)) {
@@ -974,47 +1104,24 @@ private:
 
 } // namespace
 
-void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapFields& fields,
-                kv::Grid& grid) {
-    auto reader = std::make_unique<TmxReader>(tmx, "the map,");
-    reader->Root("map");
-    const QString orientation = reader->Attr("orientation");
-    if (orientation != QLatin1String("orthogonal")) {
-        reader->Fail("the map is " + Shown(orientation) +
-                     "; a Kavrel map is a grid of squares, an orthogonal map");
-    }
-    if (reader->Attr("infinite") == QLatin1String("1")) {
-        reader->Fail("the map is infinite; give it a fixed size of at most 100 x 100 tiles");
-    }
-    const auto width = reader->Number("width", 1, 1 << 30, 0);
-    const auto height = reader->Number("height", 1, 1 << 30, 0);
-    if (width == 0 || height == 0) {
-        reader->Fail("the map gives no width or height");
-    }
-    if (width > kv::GridMax || height > kv::GridMax) {
-        reader->Fail("the map is " + std::to_string(width) + " x " + std::to_string(height) +
-                     " tiles; a Kavrel map has at most 100 x 100, and import cuts nothing off");
-    }
-    const auto tileWidth = reader->Number("tilewidth", 1, 1 << 20, 0);
-    const auto tileHeight = reader->Number("tileheight", 1, 1 << 20, 0);
-    if (tileWidth == 0 || tileHeight == 0) {
-        reader->Fail("the map gives no tile width or height");
-    }
+namespace tiled {
 
-    reader->SetCells(static_cast<std::size_t>(width * height));
-    std::optional<TileLayer> terrain;
-    std::vector<Army> armies;
-    std::vector<Tileset> tilesets;
-    ExternalTilesets external{readBeside, {}};
-    Properties properties;
-    reader->ReadLayers(terrain, armies, tilesets, external, &properties, static_cast<int>(width),
-                       static_cast<int>(height), 0, 0);
-    // What the reader holds (the text decoded, its buffers) is no longer needed.
-    reader.reset();
-    if (!terrain) {
-        Refuse("the map has no tile layer, and so no terrain");
+void ReadTsx(const std::string& bytes, const QString& source, TilesetTiles& tiles) {
+    TmxReader tsx(bytes, "the tileset " + Shown(source) + ",");
+    // The map may name any file; one that is no tileset is not quoted.
+    if (!tsx.QuietRoot("tileset")) {
+        Refuse("the tileset " + Shown(source) +
+               " is no Tiled tileset (a .tsx file, an XML document of one <tileset>)");
     }
+    tiles.name = tsx.Attr("name");
+    tsx.ReadTileset(tiles);
+}
 
+void ApplyTiledMap(const TiledMap& map, const std::vector<std::uint32_t>& gids,
+                   std::vector<Tileset> tilesets, Properties properties,
+                   const std::vector<Army>& armies, kv::MapFields& fields, kv::Grid& grid) {
+    const auto width = static_cast<int>(map.width);
+    const auto height = static_cast<int>(map.height);
     fields = kv::MapFields{};
     fields.width = std::to_string(width);
     fields.height = std::to_string(height);
@@ -1046,7 +1153,7 @@ void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapField
     for (int y = 1; y <= height; ++y) {
         for (int x = 1; x <= width; ++x) {
             grid[x][y].kind =
-                kinds.Of(terrain->gids[static_cast<std::size_t>((y - 1) * width + (x - 1))], x, y);
+                kinds.Of(gids[static_cast<std::size_t>((y - 1) * width + (x - 1))], x, y);
         }
     }
 
@@ -1057,23 +1164,26 @@ void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapField
     }
     for (const Army& army : armies) {
         const std::string which = "the army object " + std::to_string(army.objectId);
-        const double column = std::floor(army.x / static_cast<double>(tileWidth));
-        const double row = std::floor(army.y / static_cast<double>(tileHeight));
+        const double column = std::floor(army.x / static_cast<double>(map.tileWidth));
+        const double row = std::floor(army.y / static_cast<double>(map.tileHeight));
         if (column < 0 || row < 0 || column >= static_cast<double>(width) ||
             row >= static_cast<double>(height)) {
             Refuse(which + " lies outside the map");
         }
         const int x = static_cast<int>(column) + 1;
         const int y = static_cast<int>(row) + 1;
-        const auto name = army.properties.find(QStringLiteral("name"));
+        const auto named = army.properties.find(QStringLiteral("name"));
         const auto count = army.properties.find(QStringLiteral("count"));
-        if (name == army.properties.end() || count == army.properties.end()) {
+        // Without a "name" property, the object's own name in Tiled is the species.
+        const QString name = named != army.properties.end() ? named->second : army.objectName;
+        if (name.isEmpty() || count == army.properties.end()) {
             Refuse(which + " (at " + Cell(x, y) +
-                   ") lacks the property \"name\" or \"count\"; an army has both");
+                   ") lacks the property \"name\" or \"count\"; an army has both (or Tiled's "
+                   "own name of the object in place of \"name\")");
         }
-        const std::string bytes = Bytes(name->second, which + "'s name");
+        const std::string bytes = Bytes(name, which + "'s name");
         if (bytes.empty() || bytes.size() > kv::UnitName::Capacity) {
-            Refuse(which + " (at " + Cell(x, y) + ") has the name " + Shown(name->second) +
+            Refuse(which + " (at " + Cell(x, y) + ") has the name " + Shown(name) +
                    "; an army's name has 1 to 10 characters");
         }
         const auto n = Whole(count->second, 1, 0xFFFF);
@@ -1094,6 +1204,57 @@ void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapField
         cell.unitName = bytes;
         cell.setCount(*n);
     }
+}
+
+} // namespace tiled
+
+void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapFields& fields,
+                kv::Grid& grid, ImportWarnings* warnings) {
+    ImportWarnings dropped;
+    ImportWarnings& noted = warnings != nullptr ? *warnings : dropped;
+    auto reader = std::make_unique<TmxReader>(tmx, "the map,");
+    reader->Root("map");
+    TiledMap map;
+    map.orientation = reader->Attr("orientation");
+    map.infinite = reader->Attr("infinite") == QLatin1String("1");
+    // The header's checks in the order they have always come.
+    if (map.orientation == QLatin1String("orthogonal") && !map.infinite) {
+        map.width = reader->Number("width", 1, 1 << 30, 0);
+        map.height = reader->Number("height", 1, 1 << 30, 0);
+        if (map.width != 0 && map.height != 0 && map.width <= kv::GridMax &&
+            map.height <= kv::GridMax) {
+            map.tileWidth = reader->Number("tilewidth", 1, 1 << 20, 0);
+            map.tileHeight = reader->Number("tileheight", 1, 1 << 20, 0);
+        }
+    }
+    CheckHeader(map, reader->Failing());
+
+    const auto width = static_cast<int>(map.width);
+    const auto height = static_cast<int>(map.height);
+    std::optional<TileLayer> terrain;
+    ObjectLayers objects(static_cast<std::size_t>(width * height));
+    std::vector<Tileset> tilesets;
+    ExternalTilesets external(readBeside);
+    Properties properties;
+    reader->ReadLayers(terrain, objects, tilesets, external, &properties, noted, width, height, 0,
+                       0);
+    // What the reader holds (the text decoded, its buffers) is no longer needed.
+    reader.reset();
+    if (!terrain) {
+        Refuse("the map has no tile layer, and so no terrain");
+    }
+    const std::vector<Army> armies = objects.Finish(noted);
+    for (const Army& army : armies) {
+        if (army.ignored > 0) {
+            noted.Add("the army object " + std::to_string(army.objectId) + "'s property " +
+                      Shown(army.firstIgnored) + " is ignored" +
+                      (army.ignored > 1 ? ", and " + std::to_string(army.ignored - 1) + " more"
+                                        : std::string()) +
+                      "; an army has name and count");
+        }
+    }
+    ApplyTiledMap(map, terrain->gids, std::move(tilesets), std::move(properties), armies, fields,
+                  grid);
 }
 
 } // namespace kvmap

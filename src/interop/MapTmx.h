@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvmap {
 
@@ -49,9 +50,28 @@ std::string MapToTmx(const kv::MapFields& fields, const kv::Grid& grid);
 // map gives; throws kv::KvError when it cannot.
 using ReadBeside = std::function<std::string(const std::string& name)>;
 
+// What an import read past and the map does not keep: layers ignored and
+// their objects, properties no map has. The first 100 are kept as lines
+// (Windows-1250), the rest counted, so that a hostile file costs no more.
+struct ImportWarnings {
+    static constexpr std::size_t MaxLines = 100;
+    std::vector<std::string> lines;
+    std::size_t more = 0;
+
+    void Add(std::string line) {
+        if (lines.size() < MaxLines) {
+            lines.push_back(std::move(line));
+        } else {
+            ++more;
+        }
+    }
+    std::size_t size() const { return lines.size() + more; }
+};
+
 // Reads a TMX into `fields` and `grid` (cleared first, as the editor does
-// before it opens a map). Throws MapTmxError.
+// before it opens a map). Throws MapTmxError; what it reads past goes to
+// `warnings` when given.
 void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapFields& fields,
-                kv::Grid& grid);
+                kv::Grid& grid, ImportWarnings* warnings = nullptr);
 
 } // namespace kvmap

@@ -44,4 +44,10 @@ inline Outcome Import(const std::string& other, const std::string& map) {
     return Shell("\"$K\" import " + Q(other) + " -o " + Q(map));
 }
 
+// The same, saving the map whatever import reads past (the Tiled fixtures
+// hold a layer of notes beside the armies).
+inline Outcome ImportLenient(const std::string& other, const std::string& map) {
+    return Shell("\"$K\" import " + Q(other) + " -o " + Q(map) + " --lenient");
+}
+
 } // namespace kvmaptest

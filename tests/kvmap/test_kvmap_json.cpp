@@ -403,7 +403,7 @@ TEST(KvmapJson, OtherFormsAreBadUsage) {
         {"export in.XML -o out", "export: out has no extension of a known form"},
         {"import in.XML -o out.XML", "import: in.XML has no extension of a known form"},
         {"export in.XML", "export takes one map file and -o OUT.json or OUT.tmx"},
-        {"import a.json b.json -o out.XML", "import takes one .json or .tmx file and -o MAP"},
+        {"import a.json b.json -o out.XML", "import takes one .json, .tmx or .tmj file and -o MAP"},
     };
     kvtest::TempDir dir;
     for (const Case& c : cases) {

@@ -193,36 +193,56 @@ TEST(KvmapTmx, TiledDrawsTheExportAsKvmapDrawsTheMap) {
 
 TEST(KvmapTmx, ImportReadsEveryEncodingTiledWrites) {
     kvtest::TempDir dir;
+    // Each fixture as Tiled saved it, and as Tiled's own export to JSON made
+    // of it (`tiled --export-map json`): the two give the same file.
     for (const char* encoding : {"xml", "csv", "base64", "zlib", "gzip"}) {
-        SCOPED_TRACE(encoding);
-        const Outcome run = Import(TmxFixtures + "/encoding-" + encoding + ".tmx", dir / "a.XML");
-        ASSERT_EQ(run.status, 0) << run.out;
-        const auto map = Opened(dir / "a.XML");
-        EXPECT_EQ(map->fields.width, "3");
-        EXPECT_EQ(map->fields.height, "2");
-        EXPECT_EQ(map->fields.name, "Potok");
-        EXPECT_EQ(map->fields.author, "Hana");
-        EXPECT_EQ(map->fields.speed, "3"); // absent: a new map's
-        EXPECT_EQ(map->fields.description, (kv::TextLines{"Louka", "u potoka"}));
-        // The tileset's "kind" properties decide, whatever the tile order;
-        // the last tile is flipped, which a terrain ignores.
-        const int kinds[2][3] = {{1, 2, 3}, {4, 1, 2}};
-        for (int y = 1; y <= 2; ++y) {
-            for (int x = 1; x <= 3; ++x) {
-                EXPECT_EQ(map->grid[x][y].kind, kinds[y - 1][x - 1]) << x << ", " << y;
+        for (const char* form : {".tmx", ".tmj"}) {
+            SCOPED_TRACE(std::string(encoding) + form);
+            const std::string fixture = TmxFixtures + "/encoding-" + encoding + form;
+            const Outcome run = kvmaptest::ImportLenient(fixture, dir / "a.XML");
+            ASSERT_EQ(run.status, 0) << run.out;
+            // The other object layer is read past, and says so.
+            EXPECT_EQ(run.out, "kvmap: " + fixture +
+                                   ": warning: the object layer \"notes\" is ignored, and its 1 "
+                                   "object with it\n");
+            const auto map = Opened(dir / "a.XML");
+            EXPECT_EQ(map->fields.width, "3");
+            EXPECT_EQ(map->fields.height, "2");
+            EXPECT_EQ(map->fields.name, "Potok");
+            EXPECT_EQ(map->fields.author, "Hana");
+            EXPECT_EQ(map->fields.speed, "3"); // absent: a new map's
+            EXPECT_EQ(map->fields.description, (kv::TextLines{"Louka", "u potoka"}));
+            // The tileset's "kind" properties decide, whatever the tile order;
+            // the last tile is flipped, which a terrain ignores.
+            const int kinds[2][3] = {{1, 2, 3}, {4, 1, 2}};
+            for (int y = 1; y <= 2; ++y) {
+                for (int x = 1; x <= 3; ++x) {
+                    EXPECT_EQ(map->grid[x][y].kind, kinds[y - 1][x - 1]) << x << ", " << y;
+                }
+            }
+            // The point at (40, 50) with 32-pixel tiles stands on column 2, row 2;
+            // the other object layer holds no armies.
+            EXPECT_EQ(map->grid[2][2].unitName.str(), "Vosa");
+            EXPECT_EQ(map->grid[2][2].unitCount, 5);
+            EXPECT_TRUE(map->grid[1][1].unitName.empty());
+            const std::string first = dir / "first.XML";
+            if (std::string(encoding) == "xml" && std::string(form) == ".tmx") {
+                std::filesystem::copy_file(dir / "a.XML", first);
+            } else {
+                EXPECT_TRUE(kvtest::Slurp(dir / "a.XML") == kvtest::Slurp(first));
             }
         }
-        // The point at (40, 50) with 32-pixel tiles stands on column 2, row 2;
-        // the other object layer holds no armies.
-        EXPECT_EQ(map->grid[2][2].unitName.str(), "Vosa");
-        EXPECT_EQ(map->grid[2][2].unitCount, 5);
-        EXPECT_TRUE(map->grid[1][1].unitName.empty());
     }
-    // A tileset in a file of its own, named relative to the map.
-    ASSERT_EQ(Import(TmxFixtures + "/external.tmx", dir / "b.XML").status, 0);
-    const auto external = Opened(dir / "b.XML");
-    EXPECT_EQ(external->grid[1][1].kind, 3);
-    EXPECT_EQ(external->grid[2][1].kind, 2);
+    // A tileset in a file of its own, named relative to the map: a .tsx from
+    // the TMX and the JSON map, a .tsj (Tiled's JSON tileset) from JSON.
+    for (const char* fixture : {"external.tmx", "external.tmj", "external-tsj.tmj"}) {
+        SCOPED_TRACE(fixture);
+        ASSERT_EQ(Import(TmxFixtures + "/" + fixture, dir / "b.XML").status, 0);
+        const auto external = Opened(dir / "b.XML");
+        EXPECT_EQ(external->grid[1][1].kind, 3);
+        EXPECT_EQ(external->grid[2][1].kind, 2);
+        std::filesystem::remove(dir / "b.XML");
+    }
 }
 
 // The exported tileset needs no "kind" properties: its image names it.
@@ -440,7 +460,8 @@ TEST(KvmapTmx, EntitiesAreDeclaredOrRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         kvtest::Spit(dir / "a.tmx", CsvFixtureWith(c.edits));
-        const Outcome run = Import(dir / "a.tmx", dir / "a.XML");
+        // The fixture's layer of notes is read past.
+        const Outcome run = kvmaptest::ImportLenient(dir / "a.tmx", dir / "a.XML");
         if (c.message == nullptr) {
             ASSERT_EQ(run.status, 0) << run.out;
             EXPECT_NE(kvtest::Slurp(dir / "a.XML").find(c.saved), std::string::npos);
@@ -522,8 +543,8 @@ TEST(KvmapTmx, HostileImportsStayWithinBoundedMemory) {
             size = tmx.size();
             kvtest::Spit(dir / "a.tmx", tmx);
         }
-        const kvmaptest::PeakRun run =
-            kvmaptest::KvmapPeak("import " + Q(dir / "a.tmx") + " -o " + Q(dir / "a.XML"));
+        const kvmaptest::PeakRun run = kvmaptest::KvmapPeak("import " + Q(dir / "a.tmx") + " -o " +
+                                                            Q(dir / "a.XML") + " --lenient");
         EXPECT_EQ(run.status, c.status);
         EXPECT_LE(run.peakBytes, 6 * size + (100u << 20))
             << run.peakBytes / (1 << 20) << " MiB for " << size / (1 << 20) << " MiB";

@@ -6,6 +6,7 @@
 
 #include "Vypocet.h"
 #include "interop/MapJson.h"
+#include "interop/MapTiledJson.h"
 #include "interop/MapTmx.h"
 #include "mapfile/MapFile.h"
 #include "mapfile/TextLines.h"
@@ -24,7 +25,12 @@ struct FormsPart {
     void (*writeMapTmx)(const kv::MapFields& fields, const kv::Grid& grid, const TextSink& out);
     void (*mapFromJson)(std::string_view json, kv::MapFields& fields, kv::Grid& grid);
     void (*mapFromTmx)(std::string_view tmx, const ReadBeside& readBeside, kv::MapFields& fields,
-                       kv::Grid& grid);
+                       kv::Grid& grid, ImportWarnings* warnings);
+    // A .json of either form, and a .tmj.
+    void (*mapFromAnyJson)(std::string_view json, const ReadBeside& readBeside,
+                           kv::MapFields& fields, kv::Grid& grid, ImportWarnings* warnings);
+    void (*mapFromTiledJson)(std::string_view json, const ReadBeside& readBeside,
+                             kv::MapFields& fields, kv::Grid& grid, ImportWarnings* warnings);
     std::string_view (*tilesetPng)();
 };
 

@@ -82,14 +82,20 @@ constexpr Command Commands[] = {
      "         numbers from 1 to 100 and cells of the four terrains only.\n"
      "Control characters but the tab travel in TMX texts as their Unicode\n"
      "pictures, U+2400 + the byte (U+240D for CR), which XML cannot carry.\n"},
-    {"import", "kvmap import IN.json | IN.tmx -o MAP\n",
+    {"import", "kvmap import IN.json | IN.tmx | IN.tmj -o MAP [--lenient]\n",
      "Reads a map in the form the extension names and saves it as the editor\n"
      "does; a save of an exported map gives its file byte for byte. A TMX may\n"
      "come from Tiled: orthogonal, at most 100 x 100 tiles, one tile layer (XML,\n"
      "CSV or base64 data, plain, zlib or gzip), tiles from any tileset whose\n"
      "tiles carry an integer property \"kind\" (1 norm, 2 baz, 3 sk, 4 zed) or\n"
      "from kavrel-terrain.png, armies as point objects in an object layer named\n"
-     "\"armies\". What a map cannot hold is refused, never cut.\n"},
+     "\"armies\" (in any letter case; without one, the one layer of point objects,\n"
+     "with a warning), the species their \"name\" property or else the object's\n"
+     "name. A Tiled map saved as JSON (.tmj, or .json) is read by the same rules;\n"
+     "a .json is either form, by its keys. What a map cannot hold is refused,\n"
+     "never cut. Whatever import reads past (other layers and their objects,\n"
+     "unknown properties) is listed on stderr as a warning: then nothing is\n"
+     "written and the exit status is 1, unless --lenient saves the map anyway.\n"},
     // diff prints its own help: its git form has more to say.
     {"diff", "kvmap diff MAP_A MAP_B\n", nullptr},
 };
@@ -238,13 +244,16 @@ struct Args {
     std::vector<std::string> inputs;
     std::string output;
     std::string zoom = "20";
+    bool lenient = false;
 };
 
 // Parses the operands and options after the command; returns an error text.
-std::string Parse(int argc, char** argv, bool zoomAllowed, Args& args) {
+std::string Parse(int argc, char** argv, bool zoomAllowed, bool lenientAllowed, Args& args) {
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "-o" || (zoomAllowed && a == "--zoom")) {
+        if (lenientAllowed && a == "--lenient") {
+            args.lenient = true;
+        } else if (a == "-o" || (zoomAllowed && a == "--zoom")) {
             if (i + 1 >= argc) {
                 return a + " needs a value";
             }
@@ -585,7 +594,7 @@ int Normalize(const Args& args) {
 
 // Export and import pick the other form by its file's extension, so that
 // further forms can join without new commands.
-enum class Form { Json, Tmx, Unknown };
+enum class Form { Json, Tmx, TiledJson, Unknown };
 
 bool EndsWith(const std::string& path, std::string_view extension) {
     return path.size() >= extension.size() &&
@@ -600,6 +609,9 @@ Form FormOf(const std::string& path) {
     }
     if (EndsWith(path, ".tmx")) {
         return Form::Tmx;
+    }
+    if (EndsWith(path, ".tmj")) {
+        return Form::TiledJson;
     }
     return Form::Unknown;
 }
@@ -658,17 +670,36 @@ int Export(const Args& args, Form form) {
     return ExitFine;
 }
 
+// What the import read past is listed; unless --lenient, that stops it
+// before anything is written.
 int Import(const Args& args, Form form) {
-    const auto read = [form](const std::string& file) {
+    const auto read = [&args, form](const std::string& file) {
         auto map = std::make_unique<Map>();
         const std::string bytes = kv::ReadFileBytes(file);
+        const auto readBeside = [&file](const std::string& name) {
+            return kv::ReadFileBytes(Beside(file, name));
+        };
+        const kvmap::FormsPart& forms = kvmap::Forms();
+        kvmap::ImportWarnings warnings;
         if (form == Form::Json) {
-            kvmap::Forms().mapFromJson(bytes, map->fields, map->grid);
+            forms.mapFromAnyJson(bytes, readBeside, map->fields, map->grid, &warnings);
+        } else if (form == Form::TiledJson) {
+            forms.mapFromTiledJson(bytes, readBeside, map->fields, map->grid, &warnings);
         } else {
-            const auto readBeside = [&file](const std::string& name) {
-                return kv::ReadFileBytes(Beside(file, name));
-            };
-            kvmap::Forms().mapFromTmx(bytes, readBeside, map->fields, map->grid);
+            forms.mapFromTmx(bytes, readBeside, map->fields, map->grid, &warnings);
+        }
+        for (const std::string& line : warnings.lines) {
+            std::fprintf(stderr, "kvmap: %s: warning: %s\n", ShownName(file).c_str(),
+                         Shown(line).c_str());
+        }
+        if (warnings.more > 0) {
+            std::fprintf(stderr, "kvmap: %s: warning: ... and %zu more\n", ShownName(file).c_str(),
+                         warnings.more);
+        }
+        if (warnings.size() > 0 && !args.lenient) {
+            throw kv::UserError(std::to_string(warnings.size()) + " warning" +
+                                (warnings.size() == 1 ? "" : "s") +
+                                ", so nothing is written; --lenient imports what is read");
         }
         return map;
     };
@@ -821,7 +852,8 @@ int main(int argc, char** argv) {
         return ExitFine;
     }
     Args args;
-    if (const std::string error = Parse(argc, argv, command == "render", args); !error.empty()) {
+    if (const std::string error = Parse(argc, argv, command == "render", command == "import", args);
+        !error.empty()) {
         return BadUsage(error);
     }
     if (command == "check") {
@@ -840,13 +872,14 @@ int main(int argc, char** argv) {
         const bool exporting = command == "export";
         if (args.inputs.size() != 1 || args.output.empty()) {
             return BadUsage(exporting ? "export takes one map file and -o OUT.json or OUT.tmx"
-                                      : "import takes one .json or .tmx file and -o MAP");
+                                      : "import takes one .json, .tmx or .tmj file and -o MAP");
         }
         const std::string& other = exporting ? args.output : args.inputs[0];
         const Form form = FormOf(other);
-        if (form == Form::Unknown) {
+        if (form == Form::Unknown || (exporting && form == Form::TiledJson)) {
             return BadUsage(command + ": " + ShownName(other) +
-                            " has no extension of a known form (.json, .tmx)");
+                            (exporting ? " has no extension of a known form (.json, .tmx)"
+                                       : " has no extension of a known form (.json, .tmx, .tmj)"));
         }
         if (!PartLoads(kvmap::Forms)) {
             return ExitProblem;
