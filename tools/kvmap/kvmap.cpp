@@ -3,6 +3,7 @@
 #include "Parts.h"
 #include "Vypocet.h"
 #include "interop/MapDiff.h"
+#include "interop/MapShow.h"
 #include "mapfile/Cp1250Text.h"
 #include "mapfile/MapFile.h"
 #include "model/Errors.h"
@@ -90,6 +91,33 @@ constexpr Command Commands[] = {
      "tiles carry an integer property \"kind\" (1 norm, 2 baz, 3 sk, 4 zed) or\n"
      "from kavrel-terrain.png, armies as point objects in an object layer named\n"
      "\"armies\". What a map cannot hold is refused, never cut.\n"},
+    {"show", "kvmap show MAP\n",
+     "Prints the map as the editor holds it after opening the file, as UTF-8 text\n"
+     "for people and for git, one thing a line:\n"
+     "  name: \"Pole\"          the eight property texts, in the file's order\n"
+     "  description: 2 lines  then each line quoted, indented, without a number\n"
+     "  cells: 12 \xC3\x97 9         the cells a save writes (none when the width or\n"
+     "                        height is no integer), under a legend and the\n"
+     "                        column letters: a row of letters each, after its\n"
+     "                        number from 0\n"
+     "  armies: 3             then each army at its cell as the status bar shows\n"
+     "                        it, row by row\n"
+     "Letters: n norm, b baz, s sk, z zed; a capital letter where the cell holds\n"
+     "an army; ? a cell of another kind, each then listed under \"cells of other\n"
+     "kinds:\" with the number the editor holds. Cells and column letters are\n"
+     "named as by kvmap diff; a column letter that does not print shows as\n"
+     "\"\xC2\xB7\". Texts show control characters and backslashes escaped (\\r,\n"
+     "\\xHH, \\\\). A count without a name follows \"bez arm\xC3\xA1"
+     "dy\" in brackets.\n"
+     "\n"
+     "As git's textconv, git log -p and git show diff this text (git diff runs the\n"
+     "same driver's command, kvmap diff, when one is set):\n"
+     "\n"
+     "  .gitattributes:  *.XML diff=kavrel\n"
+     "  git config diff.kavrel.textconv \"kvmap show\"\n"
+     "\n"
+     "Exit status: 0 shown, 1 the file unreadable or the text not written, 2 bad\n"
+     "usage.\n"},
     // diff prints its own help: its git form has more to say.
     {"diff", "kvmap diff MAP_A MAP_B\n", nullptr},
 };
@@ -113,6 +141,7 @@ constexpr const char* Help =
     "  normalize  open the map as the editor does and save it as the editor does\n"
     "  export     write what the map's file holds as JSON or as a Tiled map (TMX)\n"
     "  import     read a map from JSON or TMX and save it as the editor does\n"
+    "  show       print a map as readable text, as the editor holds it\n"
     "  diff       list how two maps differ, as the editor holds them\n"
     "\n"
     "Exit status: 0 fine, 1 problems found or the operation failed, 2 bad usage.\n";
@@ -675,6 +704,27 @@ int Import(const Args& args, Form form) {
     return Convert(args, read, SaveMap);
 }
 
+// The lines go out as they are made; a failed write is a failure, so that
+// git never takes a cut text for the map.
+int Show(const Args& args) {
+    const std::string& file = args.inputs[0];
+    std::unique_ptr<Map> map;
+    try {
+        map = Open(file);
+    } catch (const kv::KvError& e) {
+        return Fail(file, e.what());
+    }
+    kvmap::ShowMap(map->fields, map->grid, AppendShown, [](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    });
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "kvmap: %s: the text could not be written\n", ShownName(file).c_str());
+        return ExitProblem;
+    }
+    return ExitFine;
+}
+
 constexpr const char* DiffUsage =
     "Usage: kvmap diff MAP_A MAP_B\n"
     "       kvmap diff PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE [NEW-PATH INFO]\n";
@@ -730,7 +780,11 @@ constexpr const char* DiffHelp =
     "\n"
     "  .gitattributes:  *.XML diff=kavrel\n"
     "                   *.xml diff=kavrel\n"
-    "  git config diff.kavrel.command \"kvmap diff\"\n";
+    "  git config diff.kavrel.command \"kvmap diff\"\n"
+    "\n"
+    "git log -p and git show run no diff driver unless told to (--ext-diff); they\n"
+    "diff the text of kvmap show, set as the same driver's textconv (kvmap show\n"
+    "--help).\n";
 
 static_assert(kvmap::DiffLimits{}.printed == 100 && kvmap::DiffLimits{}.alignedEdits == 4096 &&
                   kvmap::DiffLimits{}.alignSteps == 67108864,
@@ -837,6 +891,12 @@ int main(int argc, char** argv) {
             return BadUsage("check takes one or more map files and no -o");
         }
         return Check(args);
+    }
+    if (command == "show") {
+        if (args.inputs.size() != 1 || !args.output.empty()) {
+            return BadUsage("show takes one map file and no -o");
+        }
+        return Show(args);
     }
     if (command == "render") {
         if (args.inputs.empty() || args.output.empty()) {
