@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace kvmap {
@@ -286,6 +289,120 @@ void DiffDescription(const kv::TextLines& a, const kv::TextLines& b, const TextS
     flush();
 }
 
+bool SameArmy(const kv::MapCell& a, const kv::MapCell& b) {
+    return a.unitName == b.unitName && a.unitCount == b.unitCount;
+}
+
+// The lines of a rectangle's cells: the first and the last cell's names and
+// the rectangle's size, or the one cell's name as before.
+void AppendBlock(std::string& line, const CellBlock& block, const TextShower& shown) {
+    shown(line, kv::StatusPositionText(block.x, block.y));
+    if (block.columns > 1 || block.rows > 1) {
+        line += " \xE2\x80\xA6 "; // " … "
+        shown(line, kv::StatusPositionText(block.x + block.columns - 1, block.y + block.rows - 1));
+        line += " (" + std::to_string(block.columns) + " \xC3\x97 " + std::to_string(block.rows) +
+                ")"; // " × "
+    }
+}
+
+// One side of a cell's army as a key: outside, or its name and count.
+struct ArmySide {
+    bool here = false;
+    std::string name;
+    std::uint16_t count = 0;
+    auto operator<=>(const ArmySide&) const = default;
+};
+
+ArmySide SideOf(bool here, const kv::MapCell& cell) {
+    return here ? ArmySide{true, cell.unitName.str(), cell.unitCount} : ArmySide{};
+}
+
+void DiffCells(const kv::Grid& a, CellRange inA, const kv::Grid& b, CellRange inB,
+               const TextShower& shown, Lines& out) {
+    const int rows = std::max(inA.rows, inB.rows);
+    const int columns = std::max(inA.columns, inB.columns);
+    const auto at = [columns](int x, int y) {
+        return std::size_t(y - 1) * std::size_t(columns) + std::size_t(x - 1);
+    };
+    // Each cell's terrain change and army change as a number, the same for
+    // cells changed the same way: terrain by the kinds (256 outside), armies
+    // by the pairs of sides met so far.
+    constexpr std::uint32_t OutsideKind = 256;
+    std::vector<std::uint32_t> terrain(std::size_t(rows) * std::size_t(columns));
+    std::vector<std::uint32_t> armies(terrain.size());
+    std::map<std::pair<ArmySide, ArmySide>, std::uint32_t> armyChanges;
+    for (int y = 1; y <= rows; ++y) {
+        for (int x = 1; x <= columns; ++x) {
+            const bool hereA = x <= inA.columns && y <= inA.rows;
+            const bool hereB = x <= inB.columns && y <= inB.rows;
+            if (!hereA && !hereB) {
+                continue;
+            }
+            const kv::MapCell& ca = a[x][y];
+            const kv::MapCell& cb = b[x][y];
+            if (!hereA || !hereB || ca.kind != cb.kind) {
+                const std::uint32_t before = hereA ? ca.kind : OutsideKind;
+                const std::uint32_t after = hereB ? cb.kind : OutsideKind;
+                terrain[at(x, y)] = 1 + before * (OutsideKind + 1) + after;
+            }
+            if (hereA && hereB ? !SameArmy(ca, cb) : hereA ? HasArmy(ca) : HasArmy(cb)) {
+                const auto key = std::make_pair(SideOf(hereA, ca), SideOf(hereB, cb));
+                const auto known = armyChanges.try_emplace(
+                    key, static_cast<std::uint32_t>(armyChanges.size() + 1));
+                armies[at(x, y)] = known.first->second;
+            }
+        }
+    }
+    // Both kinds of rectangles by their first cell, terrain before army.
+    struct Found {
+        CellBlock block;
+        bool army;
+    };
+    std::vector<Found> found;
+    for (const CellBlock& block : GroupChanges(terrain, columns)) {
+        found.push_back({block, false});
+    }
+    for (const CellBlock& block : GroupChanges(armies, columns)) {
+        found.push_back({block, true});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& l, const Found& r) {
+        return std::tie(l.block.y, l.block.x, l.army) < std::tie(r.block.y, r.block.x, r.army);
+    });
+    for (const Found& f : found) {
+        const int x = f.block.x + 1;
+        const int y = f.block.y + 1;
+        const bool hereA = x <= inA.columns && y <= inA.rows;
+        const bool hereB = x <= inB.columns && y <= inB.rows;
+        if (!f.army) {
+            out.Add([&](std::string& line) {
+                AppendBlock(line, f.block, shown);
+                line += ' ';
+                line += hereA ? KindName(a[x][y].kind) : std::string(Outside);
+                line += Arrow;
+                line += hereB ? KindName(b[x][y].kind) : std::string(Outside);
+            });
+        } else {
+            const auto army = [&](std::string& line, bool here, const kv::Grid& grid) {
+                if (here) {
+                    AppendArmy(line, grid, x, y, shown);
+                } else {
+                    line += Outside;
+                }
+            };
+            out.Add([&](std::string& line) {
+                line += "army at ";
+                AppendBlock(line, f.block, shown);
+                line += ": ";
+                army(line, hereA, a);
+                line += Arrow;
+                army(line, hereB, b);
+            });
+        }
+    }
+}
+
+} // namespace
+
 std::string KindName(std::uint8_t kind) {
     switch (kind) {
     case kv::KindNorm:
@@ -301,8 +418,6 @@ std::string KindName(std::uint8_t kind) {
     }
 }
 
-// The status bar's army text; a count without a name, which the map draws as
-// an army though the status bar shows none, follows it in brackets.
 void AppendArmy(std::string& out, const kv::Grid& grid, int x, int y, const TextShower& shown) {
     shown(out, kv::StatusArmyText(grid, x - 1, y - 1));
     const kv::MapCell& cell = grid[x][y];
@@ -311,62 +426,53 @@ void AppendArmy(std::string& out, const kv::Grid& grid, int x, int y, const Text
     }
 }
 
-bool SameArmy(const kv::MapCell& a, const kv::MapCell& b) {
-    return a.unitName == b.unitName && a.unitCount == b.unitCount;
+bool HasArmy(const kv::MapCell& cell) {
+    return !cell.unitName.empty() || cell.unitCount != 0;
 }
 
-bool HasArmy(const kv::MapCell& c) {
-    return !c.unitName.empty() || c.unitCount != 0;
-}
-
-void DiffCells(const kv::Grid& a, CellRange inA, const kv::Grid& b, CellRange inB,
-               const TextShower& shown, Lines& out) {
-    const int rows = std::max(inA.rows, inB.rows);
-    const int columns = std::max(inA.columns, inB.columns);
-    for (int y = 1; y <= rows; ++y) {
-        for (int x = 1; x <= columns; ++x) {
-            const bool hereA = x <= inA.columns && y <= inA.rows;
-            const bool hereB = x <= inB.columns && y <= inB.rows;
-            if (!hereA && !hereB) {
+std::vector<CellBlock> GroupChanges(const std::vector<std::uint32_t>& changes, int columns) {
+    std::vector<CellBlock> blocks;
+    if (columns <= 0) {
+        return blocks;
+    }
+    const int rows = static_cast<int>(changes.size() / std::size_t(columns));
+    const auto at = [columns](int x, int y) {
+        return std::size_t(y) * std::size_t(columns) + std::size_t(x);
+    };
+    std::vector<bool> covered(changes.size());
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            const std::uint32_t change = changes[at(x, y)];
+            if (change == 0 || covered[at(x, y)]) {
                 continue;
             }
-            // The status bar's name of the cell (x, y).
-            const auto where = [&](std::string& line) {
-                shown(line, kv::StatusPositionText(x - 1, y - 1));
+            const auto alike = [&](int cx, int cy) {
+                return changes[at(cx, cy)] == change && !covered[at(cx, cy)];
             };
-            const auto army = [&](std::string& line, bool here, const kv::Grid& grid) {
-                if (here) {
-                    AppendArmy(line, grid, x, y, shown);
-                } else {
-                    line += Outside;
+            // Wider and wider, each new column as far down as the one before
+            // it reached.
+            CellBlock best{x, y, 1, 1};
+            int height = rows - y;
+            for (int w = 1; x + w <= columns && alike(x + w - 1, y); ++w) {
+                int h = 1;
+                while (h < height && alike(x + w - 1, y + h)) {
+                    ++h;
                 }
-            };
-            const kv::MapCell& ca = a[x][y];
-            const kv::MapCell& cb = b[x][y];
-            if (!hereA || !hereB || ca.kind != cb.kind) {
-                out.Add([&](std::string& line) {
-                    where(line);
-                    line += ' ';
-                    line += hereA ? KindName(ca.kind) : std::string(Outside);
-                    line += Arrow;
-                    line += hereB ? KindName(cb.kind) : std::string(Outside);
-                });
+                height = h;
+                if (w * h >= best.columns * best.rows) {
+                    best = {x, y, w, h};
+                }
             }
-            if (hereA && hereB ? !SameArmy(ca, cb) : hereA ? HasArmy(ca) : HasArmy(cb)) {
-                out.Add([&](std::string& line) {
-                    line += "army at ";
-                    where(line);
-                    line += ": ";
-                    army(line, hereA, a);
-                    line += Arrow;
-                    army(line, hereB, b);
-                });
+            for (int cy = y; cy < y + best.rows; ++cy) {
+                for (int cx = x; cx < x + best.columns; ++cx) {
+                    covered[at(cx, cy)] = true;
+                }
             }
+            blocks.push_back(best);
         }
     }
+    return blocks;
 }
-
-} // namespace
 
 CellRange CellsToCompare(const kv::MapFields& fields) {
     // A size the writer cannot convert leaves the map no cells to compare.

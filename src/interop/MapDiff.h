@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvmap {
 
@@ -46,9 +47,37 @@ struct DiffCount {
     bool paired = false; // description lines were paired by position
 };
 
+// A rectangle of cells: columns x..x + columns - 1 of rows y..y + rows - 1,
+// both from 0 as the status bar counts them.
+struct CellBlock {
+    int x = 0;
+    int y = 0;
+    int columns = 1;
+    int rows = 1;
+    bool operator==(const CellBlock&) const = default;
+};
+
+// Covers the changed cells of a field `columns` wide with rectangles of one
+// change each, none overlapping: changes[y * columns + x] is 0 for a cell
+// unchanged and the same value for cells changed the same way. Each rectangle
+// starts at the first cell, row by row, that none covers yet, and is the
+// largest of that cell's change that starts there (of two as large, the
+// wider); they come in that order.
+std::vector<CellBlock> GroupChanges(const std::vector<std::uint32_t>& changes, int columns);
+
+// The texts diff and show give a cell: its kind (norm, baz, sk, zed, else the
+// number), and its army as the status bar shows it, a count without a name,
+// which the map draws as an army though the status bar shows none, following
+// in brackets. x and y are the grid's, from 1.
+std::string KindName(std::uint8_t kind);
+void AppendArmy(std::string& out, const kv::Grid& grid, int x, int y, const TextShower& shown);
+bool HasArmy(const kv::MapCell& cell);
+
 // Gives `sink` the lines, in this order: properties (name, width, height,
 // speed, limit, author, min, max), description lines, then cells row by row,
-// left to right; the first limits.printed of them, counting the rest.
+// left to right, neighbouring cells changed the same way as one rectangle's
+// line (GroupChanges), a cell's terrain before its army; the first
+// limits.printed of them, counting the rest.
 // Time is linear in the maps' sizes for the alignment's bounded work, and no
 // line past the printed ones is made.
 DiffCount DiffMaps(const kv::MapFields& fieldsA, const kv::Grid& gridA,

@@ -1,15 +1,17 @@
 // The alignment of description lines that map differences make, called
 // directly: against the table of longest common subsequences, and past the
-// limits that keep it bounded.
+// limits that keep it bounded; and the rectangles changed cells are grouped in.
 #include "interop/MapDiff.h"
 #include "interop_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -147,6 +149,111 @@ TEST(MapDiffAlignment, PastItsLimitsPairsByPosition) {
     EXPECT_EQ(got, std::vector<std::string>{"description line 2 removed: \"x\""});
     EXPECT_EQ(count.printed, 1u);
     EXPECT_EQ(count.differences, 3u);
+}
+
+} // namespace
+
+namespace {
+
+using kvmap::CellBlock;
+
+// A field of changes drawn as rows of characters: "." unchanged, each other
+// character a change of its own.
+std::vector<std::uint32_t> Changes(const std::vector<std::string>& rows) {
+    std::vector<std::uint32_t> out;
+    for (const auto& row : rows) {
+        for (const char c : row) {
+            out.push_back(c == '.' ? 0 : static_cast<unsigned char>(c));
+        }
+    }
+    return out;
+}
+
+// Each changed cell lies in exactly one rectangle, and every rectangle lies
+// in the field and holds one change.
+void ExpectAPartition(const std::vector<std::uint32_t>& changes, int columns,
+                      const std::vector<CellBlock>& blocks) {
+    std::vector<int> covered(changes.size());
+    const int rows = static_cast<int>(changes.size()) / columns;
+    for (const CellBlock& b : blocks) {
+        ASSERT_TRUE(b.x >= 0 && b.y >= 0 && b.columns >= 1 && b.rows >= 1 &&
+                    b.x + b.columns <= columns && b.y + b.rows <= rows);
+        const std::uint32_t change = changes[std::size_t(b.y * columns + b.x)];
+        for (int y = b.y; y < b.y + b.rows; ++y) {
+            for (int x = b.x; x < b.x + b.columns; ++x) {
+                const std::size_t at = std::size_t(y * columns + x);
+                EXPECT_EQ(changes[at], change) << x << ", " << y;
+                ++covered[at];
+            }
+        }
+    }
+    for (std::size_t at = 0; at < changes.size(); ++at) {
+        EXPECT_EQ(covered[at], changes[at] == 0 ? 0 : 1) << "cell " << at;
+    }
+}
+
+TEST(MapDiffGrouping, NeighbouringCellsChangedAlikeMakeRectangles) {
+    const struct {
+        const char* what;
+        std::vector<std::string> rows;
+        std::vector<CellBlock> expected;
+    } cases[] = {
+        {"nothing changed", {"...", "..."}, {}},
+        {"a single cell", {"...", ".a."}, {{1, 1, 1, 1}}},
+        {"a 3 x 3 block", {".....", ".aaa.", ".aaa.", ".aaa."}, {{1, 1, 3, 3}}},
+        {"an L: the column, then the rest of the foot",
+         {"a..", "a..", "aaa"},
+         {{0, 0, 1, 3}, {1, 2, 2, 1}}},
+        {"two blocks side by side, changed differently",
+         {"aabb", "aabb"},
+         {{0, 0, 2, 2}, {2, 0, 2, 2}}},
+        {"the same change apart stays apart", {"a.a"}, {{0, 0, 1, 1}, {2, 0, 1, 1}}},
+        {"the largest, not the widest", {"aaaa", "aaa.", "aaa."}, {{0, 0, 3, 3}, {3, 0, 1, 1}}},
+        {"of two as large, the wider", {"aa", "a."}, {{0, 0, 2, 1}, {0, 1, 1, 1}}},
+        {"a cell taken once", {".aa", "aaa"}, {{1, 0, 2, 2}, {0, 1, 1, 1}}},
+        {"different changes in a checkerboard",
+         {"ab", "ba"},
+         {{0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint32_t> changes = Changes(c.rows);
+        const int columns = static_cast<int>(c.rows[0].size());
+        const std::vector<CellBlock> got = kvmap::GroupChanges(changes, columns);
+        EXPECT_EQ(got, c.expected);
+        ExpectAPartition(changes, columns, got);
+    }
+}
+
+// Random fields of a few changes, up to the grid's size: always a partition
+// into rectangles of one change, in the order of their first cells.
+TEST(MapDiffGrouping, AnyFieldIsCoveredOnceInOrder) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 500; ++round) {
+        const int columns = 1 + int(rng() % 100);
+        const int rows = 1 + int(rng() % 100);
+        std::vector<std::uint32_t> changes(std::size_t(columns * rows));
+        // Patches of one change over a mostly unchanged field.
+        for (int patch = int(rng() % 20); patch-- > 0;) {
+            const int x0 = int(rng() % std::uint32_t(columns));
+            const int y0 = int(rng() % std::uint32_t(rows));
+            const int x1 = std::min(columns, x0 + 1 + int(rng() % 30));
+            const int y1 = std::min(rows, y0 + 1 + int(rng() % 30));
+            const auto change = static_cast<std::uint32_t>(rng() % 3);
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    changes[std::size_t(y * columns + x)] = change;
+                }
+            }
+        }
+        const std::vector<CellBlock> got = kvmap::GroupChanges(changes, columns);
+        ASSERT_NO_FATAL_FAILURE(ExpectAPartition(changes, columns, got)) << "round " << round;
+        EXPECT_TRUE(std::is_sorted(got.begin(), got.end(),
+                                   [](const CellBlock& l, const CellBlock& r) {
+                                       return std::tie(l.y, l.x) < std::tie(r.y, r.x);
+                                   }))
+            << "round " << round;
+    }
 }
 
 } // namespace

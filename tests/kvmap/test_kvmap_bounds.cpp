@@ -108,6 +108,9 @@ TEST(KvmapBounds, EveryVerbStaysWithinSixTimesItsInputAnd100MB) {
         {{"diff", "empty.XML", "small.XML"}, {"empty.XML", "small.XML"}, 1},
         {{"diff", "a.XML", "b.XML"}, {"a.XML", "b.XML"}, 1},
         {{"diff", "wide.XML", "small.XML"}, {"wide.XML", "small.XML"}, 1},
+        // Its text is as long as the map's, written as it is made.
+        {{"show", "empty.XML"}, {"empty.XML"}, 0},
+        {{"show", "wide.XML"}, {"wide.XML"}, 0},
         {{"render", "wide.XML", "-o", "w.png"}, {"wide.XML"}, 1},
         {{"export", "wide.XML", "-o", "w.tmx"}, {"wide.XML"}, 1},
         {{"export", "wide.XML", "-o", "w.json"}, {"wide.XML"}, 0},
@@ -154,6 +157,7 @@ TEST(KvmapBounds, MessagesQuoteAtMostABoundedPieceOfAText) {
         {"export", "m.XML", "-o", "e.tmx"},
         {"check", "m.XML"},
         {"diff", "m.XML", "small.XML"},
+        {"show", "m.XML"},
     };
     for (const auto& w : widths) {
         kvtest::Spit(dir / "m.XML", "<width>" + w.width + "</width><height>2</height>");
@@ -163,8 +167,10 @@ TEST(KvmapBounds, MessagesQuoteAtMostABoundedPieceOfAText) {
                 what += " " + a;
             }
             const Measured run = RunKvmap(args, dir);
-            // diff's lines are the texts themselves; its messages are bounded.
-            const std::string said = args[0] == "diff" ? run.err : run.out + run.err;
+            // diff's and show's lines are the texts themselves; their messages
+            // are bounded.
+            const bool texts = args[0] == "diff" || args[0] == "show";
+            const std::string said = texts ? run.err : run.out + run.err;
             EXPECT_LE(said.size(), 600u) << what << "\n" << said.substr(0, 600);
             if (!run.err.empty()) {
                 EXPECT_NE(run.err.find("..."), std::string::npos) << what << "\n" << run.err;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,23 +93,22 @@ const Case Cases[] = {
          "dy (5)\n"},
     {"narrower: cells outside",
      {.width = "2", .cells = "<id>1</id><t>1</t>"},
-     "width: \"3\"" + Arrow + "\"2\"\n" + "C : 0 norm" + Arrow + "outside the map\n" +
-         "army at B : 1: 5 x Vosa" + Arrow +
+     "width: \"3\"" + Arrow + "\"2\"\n" + "C : 0 \xE2\x80\xA6 C : 1 (1 \xC3\x97 2) norm" + Arrow +
+         "outside the map\n" + "army at B : 1: 5 x Vosa" + Arrow +
          "bez arm\xC3\xA1"
-         "dy\n" +
-         "C : 1 norm" + Arrow + "outside the map\n"},
+         "dy\n"},
     {"taller: cells outside, with an army",
      {.height = "3",
       .cells = "<id>1</id><t>1</t><id>4</id><u>Vosa</u><c>5</c><id>7</id><u>Vosa</u><c>2</c>"},
-     "height: \"2\"" + Arrow + "\"3\"\n" + "A : 2 outside the map" + Arrow + "norm\n" +
-         "B : 2 outside the map" + Arrow + "norm\n" + "army at B : 2: outside the map" + Arrow +
-         "2 x Vosa\n" + "C : 2 outside the map" + Arrow + "norm\n"},
+     "height: \"2\"" + Arrow + "\"3\"\n" +
+         "A : 2 \xE2\x80\xA6 C : 2 (3 \xC3\x97 1) outside the map" + Arrow + "norm\n" +
+         "army at B : 2: outside the map" + Arrow + "2 x Vosa\n"},
     {"height no integer: no cells",
      {.height = "dva"},
-     "height: \"2\"" + Arrow + "\"dva\"\n" + "A : 0 norm" + Arrow + "outside the map\n" +
-         "B : 0 baz" + Arrow + "outside the map\n" + "C : 0 norm" + Arrow + "outside the map\n" +
-         "A : 1 norm" + Arrow + "outside the map\n" + "B : 1 norm" + Arrow + "outside the map\n" +
-         "army at B : 1: 5 x Vosa" + Arrow + "outside the map\n" + "C : 1 norm" + Arrow +
+     "height: \"2\"" + Arrow + "\"dva\"\n" + "A : 0 \xE2\x80\xA6 A : 1 (1 \xC3\x97 2) norm" +
+         Arrow + "outside the map\n" + "B : 0 baz" + Arrow + "outside the map\n" +
+         "C : 0 \xE2\x80\xA6 C : 1 (1 \xC3\x97 2) norm" + Arrow + "outside the map\n" +
+         "B : 1 norm" + Arrow + "outside the map\n" + "army at B : 1: 5 x Vosa" + Arrow +
          "outside the map\n"},
     {"width in hexadecimal: the same cells", {.width = "$3"}, "width: \"3\"" + Arrow + "\"$3\"\n"},
 };
@@ -210,6 +211,126 @@ TEST_F(KvmapDiffFiles, BadUsage) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("git config diff.kavrel.command \"kvmap diff\""), std::string::npos);
     EXPECT_NE(help.out.find("*.XML diff=kavrel"), std::string::npos);
+}
+
+// Maps of 8 x 8 cells, all norm, saved by the editor's writer; each case
+// changes both as it needs and names the lines the pair gives.
+TEST_F(KvmapDiffFiles, NeighbouringCellsChangedAlikeShowAsRectangles) {
+    const std::string Dots = " \xE2\x80\xA6 "; // " … "
+    const std::string Times = " \xC3\x97 ";    // " × "
+    const std::string NoArmy = "bez arm\xC3\xA1"
+                               "dy";
+    using Grid = kv::Grid;
+    const auto area = [](Grid& g, int x0, int y0, int x1, int y1, std::uint8_t kind) {
+        for (int x = x0; x <= x1; ++x) {
+            for (int y = y0; y <= y1; ++y) {
+                g[x][y].kind = kind;
+            }
+        }
+    };
+    const auto army = [](Grid& g, int x, int y, const char* name, int count) {
+        g[x][y].unitName = name;
+        g[x][y].setCount(count);
+    };
+    const struct {
+        const char* what;
+        std::function<void(Grid& a, Grid& b)> change;
+        std::string expected;
+        std::string width = "8";
+    } cases[] = {
+        {"a 3 x 3 block",
+         [&](Grid& a, Grid& b) {
+             area(a, 3, 5, 5, 7, kv::KindZed);
+             area(b, 3, 5, 5, 7, kv::KindSk);
+         },
+         "C : 4" + Dots + "E : 6 (3" + Times + "3) zed" + Arrow + "sk\n"},
+        {"a single cell as before", [&](Grid&, Grid& b) { b[4][4].kind = kv::KindZed; },
+         "D : 3 norm" + Arrow + "zed\n"},
+        {"an L shape: the column, then the rest of the foot",
+         [&](Grid&, Grid& b) {
+             area(b, 1, 1, 1, 3, kv::KindBaz);
+             area(b, 2, 3, 3, 3, kv::KindBaz);
+         },
+         "A : 0" + Dots + "A : 2 (1" + Times + "3) norm" + Arrow + "baz\n" + "B : 2" + Dots +
+             "C : 2 (2" + Times + "1) norm" + Arrow + "baz\n"},
+        {"two blocks side by side, changed differently",
+         [&](Grid&, Grid& b) {
+             area(b, 1, 1, 2, 2, kv::KindBaz);
+             area(b, 3, 1, 4, 2, kv::KindSk);
+         },
+         "A : 0" + Dots + "B : 1 (2" + Times + "2) norm" + Arrow + "baz\n" + "C : 0" + Dots +
+             "D : 1 (2" + Times + "2) norm" + Arrow + "sk\n"},
+        {"armies: a block of the same, a neighbour of another count, a terrain first",
+         [&](Grid&, Grid& b) {
+             for (int x = 1; x <= 2; ++x) {
+                 for (int y = 1; y <= 2; ++y) {
+                     army(b, x, y, "Vosa", 5);
+                 }
+             }
+             army(b, 3, 1, "Vosa", 6);
+             b[1][1].kind = kv::KindBaz;
+         },
+         "A : 0 norm" + Arrow + "baz\n" + "army at A : 0" + Dots + "B : 1 (2" + Times + "2): " +
+             NoArmy + Arrow + "5 x Vosa\n" + "army at C : 0: " + NoArmy + Arrow + "6 x Vosa\n"},
+        {"armies removed alike from a row",
+         [&](Grid& a, Grid&) {
+             for (int x = 2; x <= 7; ++x) {
+                 army(a, x, 8, "Mol", 300);
+             }
+         },
+         "army at B : 7" + Dots + "G : 7 (6" + Times + "1): 300 x Mol" + Arrow + NoArmy + "\n"},
+        {"narrower: the cells outside as one rectangle", [&](Grid&, Grid&) {},
+         "width: \"8\"" + Arrow + "\"6\"\n" + "G : 0" + Dots + "H : 7 (2" + Times + "8) norm" +
+             Arrow + "outside the map\n",
+         "6"},
+    };
+    for (const auto& c : cases) {
+        auto a = kvmaptest::ClearedMap();
+        auto b = kvmaptest::ClearedMap();
+        for (auto* m : {a.get(), b.get()}) {
+            m->fields.width = "8";
+            m->fields.height = "8";
+        }
+        b->fields.width = c.width;
+        c.change(a->grid, b->grid);
+        kv::SaveMapFile(dir_ / "a.XML", a->fields, a->grid);
+        kv::SaveMapFile(dir_ / "b.XML", b->fields, b->grid);
+        const Outcome run = Stdout("diff " + Q(dir_ / "a.XML") + " " + Q(dir_ / "b.XML"));
+        EXPECT_EQ(run.out, c.expected) << c.what;
+        EXPECT_EQ(run.status, 1) << c.what;
+    }
+}
+
+// The cap counts lines: a rectangle is one, however many cells it holds.
+TEST_F(KvmapDiffFiles, ARectangleCountsAsOneDifference) {
+    auto a = kvmaptest::ClearedMap();
+    auto b = kvmaptest::ClearedMap();
+    for (auto* m : {a.get(), b.get()}) {
+        m->fields.width = "100";
+        m->fields.height = "100";
+    }
+    // The whole grid: one line, its last column the status bar's byte 0xA4.
+    for (int x = 1; x <= 100; ++x) {
+        for (int y = 1; y <= 100; ++y) {
+            b->grid[x][y].kind = kv::KindZed;
+        }
+    }
+    kv::SaveMapFile(dir_ / "a.XML", a->fields, a->grid);
+    kv::SaveMapFile(dir_ / "b.XML", b->fields, b->grid);
+    const Outcome whole = Stdout("diff " + Q(dir_ / "a.XML") + " " + Q(dir_ / "b.XML"));
+    EXPECT_EQ(whole.out,
+              "A : 0 \xE2\x80\xA6 \xC2\xA4 : 99 (100 \xC3\x97 100) norm" + Arrow + "zed\n");
+    // A checkerboard of 20 x 20 cells: 200 single cells, 100 of them printed.
+    for (int x = 1; x <= 100; ++x) {
+        for (int y = 1; y <= 100; ++y) {
+            b->grid[x][y].kind = x <= 20 && y <= 20 && (x + y) % 2 == 0 ? kv::KindSk : kv::KindNorm;
+        }
+    }
+    kv::SaveMapFile(dir_ / "b.XML", b->fields, b->grid);
+    const Outcome board = Stdout("diff " + Q(dir_ / "a.XML") + " " + Q(dir_ / "b.XML"));
+    EXPECT_TRUE(board.out.starts_with("A : 0 norm" + Arrow + "sk\nC : 0 norm")) << board.out;
+    EXPECT_TRUE(board.out.ends_with("\n... and 100 more differences\n")) << board.out;
+    EXPECT_EQ(std::count(board.out.begin(), board.out.end(), '\n'), 101);
 }
 
 // Descriptions of many lines: the output ends after 100 differences with a

@@ -1,6 +1,7 @@
 // kvmap on the golden maps of tests/data: for each NAME.XML, `kvmap normalize`
-// writes NAME.normalized.XML and `kvmap check` prints NAME.check.txt, byte for
-// byte. The maps are the fuzzer's seeds as well.
+// writes NAME.normalized.XML, `kvmap check` prints NAME.check.txt and
+// `kvmap show` NAME.show.txt, byte for byte. The maps are the fuzzer's seeds
+// as well.
 #include "kvmap_test_util.h"
 #include "map_test_util.h"
 
@@ -69,5 +70,19 @@ TEST(KvmapGolden, NormalizeAndCheckGiveTheExpectedBytes) {
         const Outcome again = Normalize(data + "/" + normalized, twice);
         ASSERT_EQ(again.status, 0) << again.out;
         EXPECT_EQ(kvtest::Slurp(twice), expectedSave);
+    }
+}
+
+TEST(KvmapGolden, ShowPrintsTheExpectedText) {
+    const std::string data = KV_TEST_DATA;
+    const std::vector<std::string> maps = GoldenMaps();
+    ASSERT_FALSE(maps.empty()) << "no golden maps in " << data;
+    for (const auto& name : maps) {
+        SCOPED_TRACE(name);
+        // Stdout alone: the text is all a textconv may print.
+        const Outcome shown = Shell(
+            "( \"$K\" show " + Q(data + "/" + name + std::string(MapSuffix)) + " 2>/dev/null )");
+        EXPECT_EQ(shown.status, 0);
+        EXPECT_EQ(shown.out, kvtest::DataFile(name + ".show.txt"));
     }
 }

@@ -42,6 +42,7 @@ TEST(KvmapParts, EachCommandLoadsOnlyTheQtItUses) {
         {"--version", false, false},
         {"check " + Q(bare) + " " + Q(described), false, false},
         {"diff " + Q(bare) + " " + Q(described), false, false},
+        {"show " + Q(described), false, false},
         {"normalize " + Q(bare) + " -o " + Q(dir / "n.XML"), false, false},
         {"export " + Q(described) + " -o " + Q(dir / "e.json"), true, false},
         {"export " + Q(described) + " -o " + Q(dir / "e.tmx"), true, false},
@@ -84,7 +85,11 @@ TEST(KvmapParts, AMissingPartStopsTheCommandBeforeItWrites) {
         EXPECT_FALSE(std::filesystem::exists(out)) << verb;
     }
     // What needs no part still works.
-    EXPECT_EQ(kvmaptest::Shell(kvmaptest::Q(alone) + " check " + kvmaptest::Q(file)).status, 0);
+    for (const std::string verb : {"check", "show"}) {
+        EXPECT_EQ(
+            kvmaptest::Shell(kvmaptest::Q(alone) + " " + verb + " " + kvmaptest::Q(file)).status, 0)
+            << verb;
+    }
 }
 
 } // namespace

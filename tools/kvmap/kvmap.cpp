@@ -3,6 +3,7 @@
 #include "Parts.h"
 #include "Vypocet.h"
 #include "interop/MapDiff.h"
+#include "interop/MapShow.h"
 #include "mapfile/Cp1250Text.h"
 #include "mapfile/MapFile.h"
 #include "model/Errors.h"
@@ -96,6 +97,33 @@ constexpr Command Commands[] = {
      "never cut. Whatever import reads past (other layers and their objects,\n"
      "unknown properties) is listed on stderr as a warning: then nothing is\n"
      "written and the exit status is 1, unless --lenient saves the map anyway.\n"},
+    {"show", "kvmap show MAP\n",
+     "Prints the map as the editor holds it after opening the file, as UTF-8 text\n"
+     "for people and for git, one thing a line:\n"
+     "  name: \"Pole\"          the eight property texts, in the file's order\n"
+     "  description: 2 lines  then each line quoted, indented, without a number\n"
+     "  cells: 12 \xC3\x97 9         the cells a save writes (none when the width or\n"
+     "                        height is no integer), under a legend and the\n"
+     "                        column letters: a row of letters each, after its\n"
+     "                        number from 0\n"
+     "  armies: 3             then each army at its cell as the status bar shows\n"
+     "                        it, row by row\n"
+     "Letters: n norm, b baz, s sk, z zed; a capital letter where the cell holds\n"
+     "an army; ? a cell of another kind, each then listed under \"cells of other\n"
+     "kinds:\" with the number the editor holds. Cells and column letters are\n"
+     "named as by kvmap diff; a column letter that does not print shows as\n"
+     "\"\xC2\xB7\". Texts show control characters and backslashes escaped (\\r,\n"
+     "\\xHH, \\\\). A count without a name follows \"bez arm\xC3\xA1"
+     "dy\" in brackets.\n"
+     "\n"
+     "As git's textconv, git log -p and git show diff this text (git diff runs the\n"
+     "same driver's command, kvmap diff, when one is set):\n"
+     "\n"
+     "  .gitattributes:  *.XML diff=kavrel\n"
+     "  git config diff.kavrel.textconv \"kvmap show\"\n"
+     "\n"
+     "Exit status: 0 shown, 1 the file unreadable or the text not written, 2 bad\n"
+     "usage.\n"},
     // diff prints its own help: its git form has more to say.
     {"diff", "kvmap diff MAP_A MAP_B\n", nullptr},
 };
@@ -119,6 +147,7 @@ constexpr const char* Help =
     "  normalize  open the map as the editor does and save it as the editor does\n"
     "  export     write what the map's file holds as JSON or as a Tiled map (TMX)\n"
     "  import     read a map from JSON or TMX and save it as the editor does\n"
+    "  show       print a map as readable text, as the editor holds it\n"
     "  diff       list how two maps differ, as the editor holds them\n"
     "\n"
     "Exit status: 0 fine, 1 problems found or the operation failed, 2 bad usage.\n";
@@ -706,6 +735,27 @@ int Import(const Args& args, Form form) {
     return Convert(args, read, SaveMap);
 }
 
+// The lines go out as they are made; a failed write is a failure, so that
+// git never takes a cut text for the map.
+int Show(const Args& args) {
+    const std::string& file = args.inputs[0];
+    std::unique_ptr<Map> map;
+    try {
+        map = Open(file);
+    } catch (const kv::KvError& e) {
+        return Fail(file, e.what());
+    }
+    kvmap::ShowMap(map->fields, map->grid, AppendShown, [](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    });
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "kvmap: %s: the text could not be written\n", ShownName(file).c_str());
+        return ExitProblem;
+    }
+    return ExitFine;
+}
+
 constexpr const char* DiffUsage =
     "Usage: kvmap diff MAP_A MAP_B\n"
     "       kvmap diff PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE [NEW-PATH INFO]\n";
@@ -725,6 +775,9 @@ constexpr const char* DiffHelp =
     "  army at C : 4: 5 x Vosa → bez armády   a cell's army as the status bar shows it; a count\n"
     "                                         without a name follows \"bez armády\" in brackets\n"
     "  F : 0 norm → outside the map           a cell of one map that lies outside the other\n"
+    "  C : 4 … E : 6 (3 × 3) zed → sk         a rectangle of neighbouring cells changed alike:\n"
+    "                                         its first and last cell, columns × rows; so\n"
+    "                                         for armies (\"army at C : 4 … E : 6 (3 × 3): \")\n"
     "\n"
     "Cells are named as the editor's status bar names them: the column as the\n"
     "character 64 + x (A for the first column), \" : \", and the row counted from 0;\n"
@@ -734,7 +787,12 @@ constexpr const char* DiffHelp =
     "that is no integer, which a save refuses, leaves its map no cells. Texts show\n"
     "control characters and backslashes escaped (\\r, \\xHH, \\\\).\n"
     "\n"
-    "The first 100 differences are printed, then \"... and N more differences\".\n"
+    "Changed cells are taken row by row: from the first that no rectangle holds yet,\n"
+    "the largest rectangle of cells changed the same way that starts there (of two\n"
+    "as large, the wider), a cell's terrain before its army.\n"
+    "\n"
+    "The first 100 differences are printed, then \"... and N more differences\"; a\n"
+    "rectangle's line counts as one.\n"
     "Description lines are aligned by the fewest lines removed and added (Myers'\n"
     "algorithm; lines compared by a hash first, then byte for byte). When the lines\n"
     "between the first and the last that differ need more than 4,096 removed and\n"
@@ -753,7 +811,11 @@ constexpr const char* DiffHelp =
     "\n"
     "  .gitattributes:  *.XML diff=kavrel\n"
     "                   *.xml diff=kavrel\n"
-    "  git config diff.kavrel.command \"kvmap diff\"\n";
+    "  git config diff.kavrel.command \"kvmap diff\"\n"
+    "\n"
+    "git log -p and git show run no diff driver unless told to (--ext-diff); they\n"
+    "diff the text of kvmap show, set as the same driver's textconv (kvmap show\n"
+    "--help).\n";
 
 static_assert(kvmap::DiffLimits{}.printed == 100 && kvmap::DiffLimits{}.alignedEdits == 4096 &&
                   kvmap::DiffLimits{}.alignSteps == 67108864,
@@ -861,6 +923,12 @@ int main(int argc, char** argv) {
             return BadUsage("check takes one or more map files and no -o");
         }
         return Check(args);
+    }
+    if (command == "show") {
+        if (args.inputs.size() != 1 || !args.output.empty()) {
+            return BadUsage("show takes one map file and no -o");
+        }
+        return Show(args);
     }
     if (command == "render") {
         if (args.inputs.empty() || args.output.empty()) {
