@@ -76,6 +76,28 @@ function withInstalledTileset(map) {
     return map;
 }
 
+// The map through Tiled's TMX into kvmap import; the error's text, or
+// nothing when the map was saved.
+function save(map, fileName) {
+    try {
+        needInstalled();
+        return withTempFolder(function (dir) {
+            var tmx = dir + "/map.tmx";
+            var error = tiled.mapFormat("tmx").write(map, tmx);
+            if (error) {
+                return error;
+            }
+            var r = run(KVMAP, ["import", tmx, "-o", fileName]);
+            if (r.code !== 0) {
+                return kvmapMessage(r, tmx, "the map in Tiled");
+            }
+            return undefined;
+        });
+    } catch (e) {
+        return e.message;
+    }
+}
+
 tiled.registerMapFormat("kavrel", {
     name: "Kavrel map",
     extension: "XML",
@@ -93,25 +115,15 @@ tiled.registerMapFormat("kavrel", {
         });
     },
 
-    // A returned text is how a write shows its error. kvmap saves the map
-    // safely: a refused or failed save leaves the old file as it was.
+    // A returned text is how a write shows its error; `tiled --export-map`
+    // shows only that the export failed, so the console gets it too. kvmap
+    // saves the map safely: a refused or failed save leaves the old file as
+    // it was.
     write: function (map, fileName) {
-        try {
-            needInstalled();
-            return withTempFolder(function (dir) {
-                var tmx = dir + "/map.tmx";
-                var error = tiled.mapFormat("tmx").write(map, tmx);
-                if (error) {
-                    return error;
-                }
-                var r = run(KVMAP, ["import", tmx, "-o", fileName]);
-                if (r.code !== 0) {
-                    return kvmapMessage(r, tmx, "the map in Tiled");
-                }
-                return undefined;
-            });
-        } catch (e) {
-            return e.message;
+        var error = save(map, fileName);
+        if (error) {
+            console.error(error);
         }
+        return error;
     },
 });
