@@ -104,8 +104,9 @@ constexpr Command Commands[] = {
      "this kvmap (its path is written into the extension) and Tiled's TMX form.\n"
      "What the Tiled form cannot hold is refused with kvmap's message, in Tiled's\n"
      "error display; a refused save leaves the old map as it was. Installing\n"
-     "again replaces the extension; another file of that name is never replaced.\n"
-     "uninstall removes the extension's files and its folder, nothing else.\n"},
+     "again replaces the extension. uninstall removes its script and tileset\n"
+     "image, then its folder if nothing else is left there. A script of that name\n"
+     "that install did not write is neither replaced nor removed.\n"},
     // diff prints its own help: its git form has more to say.
     {"diff", "kvmap diff MAP_A MAP_B\n", nullptr},
 };
