@@ -1,6 +1,7 @@
 // kvmap: map files from the command line, through the editor's own reader,
 // writer and renderer.
 #include "Parts.h"
+#include "TiledExtension.h"
 #include "Vypocet.h"
 #include "interop/MapDiff.h"
 #include "interop/MapShow.h"
@@ -11,10 +12,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,6 +28,8 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -124,6 +130,17 @@ constexpr Command Commands[] = {
      "\n"
      "Exit status: 0 shown, 1 the file unreadable or the text not written, 2 bad\n"
      "usage.\n"},
+    {"tiled-extension", "kvmap tiled-extension install | uninstall\n",
+     "install puts the Kavrel map format into Tiled's extensions folder,\n"
+     "$XDG_CONFIG_HOME/tiled/extensions/kavrel-map/ (~/.config/tiled/... without\n"
+     "XDG_CONFIG_HOME), where Tiled 1.8 finds it at its next start: Tiled then\n"
+     "opens map files (.XML) and saves them as the editor saves them, through\n"
+     "this kvmap (its path is written into the extension) and Tiled's TMX form.\n"
+     "What the Tiled form cannot hold is refused with kvmap's message, in Tiled's\n"
+     "error display; a refused save leaves the old map as it was. Installing\n"
+     "again replaces the extension. uninstall removes its script and tileset\n"
+     "image, then its folder if nothing else is left there. A script of that name\n"
+     "that install did not write is neither replaced nor removed.\n"},
     // diff prints its own help: its git form has more to say.
     {"diff", "kvmap diff MAP_A MAP_B\n", nullptr},
 };
@@ -149,6 +166,7 @@ constexpr const char* Help =
     "  import     read a map from JSON or TMX and save it as the editor does\n"
     "  show       print a map as readable text, as the editor holds it\n"
     "  diff       list how two maps differ, as the editor holds them\n"
+    "  tiled-extension  install or remove the map format for Tiled\n"
     "\n"
     "Exit status: 0 fine, 1 problems found or the operation failed, 2 bad usage.\n";
 static_assert(kv::MaxMapFindings == 100, "the help names the limit");
@@ -756,6 +774,142 @@ int Show(const Args& args) {
     return ExitFine;
 }
 
+// kvmap's own file, as the system names it.
+std::string SelfPath() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        throw kv::UserError("cannot find kvmap's own path");
+    }
+    return std::string(self, static_cast<std::size_t>(n));
+}
+
+// The extension's script as installed with kvmap, found relative to the
+// program as its parts are.
+std::string ExtensionTemplate(const std::string& self) {
+    return self.substr(0, self.rfind('/') + 1) + KV_TILED_FROM_BIN + "/kavrel-map.js";
+}
+
+// Whether a path goes into the script as it is: UTF-8 without a control
+// character or a backslash, which is what ShownName leaves alone.
+bool PlainPath(const std::string& path) {
+    return ShownName(path) == path;
+}
+
+// A file there, or nothing: a dangling link counts as nothing.
+bool Exists(const std::string& path) {
+    return !kv::IdOf(path).empty();
+}
+
+int InstallTiledExtension(const std::string& extensions) {
+    const std::string folder = kvmap::ExtensionFolder(extensions);
+    const std::string script = kvmap::ExtensionScript(extensions);
+    const std::string tileset = kvmap::ExtensionTileset(extensions);
+    std::string self;
+    try {
+        self = SelfPath();
+    } catch (const kv::KvError& e) {
+        std::fprintf(stderr, "kvmap: %s\n", e.what());
+        return ExitProblem;
+    }
+    for (const std::string* path : {&std::as_const(self), &tileset}) {
+        if (!PlainPath(*path)) {
+            return Fail(*path, "a path with a backslash, a control character or bytes that are "
+                               "no UTF-8 cannot be written into Tiled's extension");
+        }
+    }
+    const std::string source = ExtensionTemplate(self);
+    std::string filled;
+    try {
+        filled = kvmap::FilledScript(kv::ReadFileBytes(source), self, tileset);
+    } catch (const kv::KvError& e) {
+        return Fail(source, e.what());
+    }
+    if (!PartLoads(kvmap::Forms)) {
+        return ExitProblem;
+    }
+    // Only our own script is ever replaced.
+    if (Exists(script)) {
+        try {
+            if (!kvmap::IsOurScript(kv::ReadFileBytes(script), filled)) {
+                return Fail(script, "this file is not the Kavrel map format's; it is left as it "
+                                    "is and nothing is installed");
+            }
+        } catch (const kv::KvError& e) {
+            return Fail(script, e.what());
+        }
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        return Fail(folder, error.message());
+    }
+    // The image first, so that no script names a missing image.
+    const std::pair<const std::string*, std::string_view> files[] = {
+        {&tileset, kvmap::Forms().tilesetPng()}, {&script, filled}};
+    for (const auto& [path, bytes] : files) {
+        try {
+            kv::WriteFileSafely(*path, bytes);
+        } catch (const kv::KvError& e) {
+            return Fail(*path, e.what());
+        }
+    }
+    std::printf("Installed the Kavrel map format for Tiled in %s\n"
+                "Tiled loads it at its next start; it runs %s.\n",
+                ShownName(folder).c_str(), ShownName(self).c_str());
+    return ExitFine;
+}
+
+int UninstallTiledExtension(const std::string& extensions, const std::string& source) {
+    const std::string folder = kvmap::ExtensionFolder(extensions);
+    const std::string script = kvmap::ExtensionScript(extensions);
+    const std::string tileset = kvmap::ExtensionTileset(extensions);
+    std::string ours;
+    try {
+        ours = kv::ReadFileBytes(source);
+    } catch (const kv::KvError& e) {
+        return Fail(source, e.what());
+    }
+    const bool hadScript = Exists(script);
+    try {
+        if (hadScript && !kvmap::IsOurScript(kv::ReadFileBytes(script), ours)) {
+            return Fail(script, "this file is not the Kavrel map format's; nothing is removed");
+        }
+    } catch (const kv::KvError& e) {
+        return Fail(script, e.what());
+    }
+    bool removed = false;
+    for (const std::string* path : {&script, &tileset}) {
+        if (::unlink(path->c_str()) == 0) {
+            removed = true;
+        } else if (errno != ENOENT) {
+            return Fail(*path, std::strerror(errno));
+        }
+    }
+    // The folder goes only when nothing else is left in it.
+    if (::rmdir(folder.c_str()) == 0) {
+        removed = true;
+    }
+    std::printf(removed ? "Removed the Kavrel map format for Tiled from %s\n"
+                        : "The Kavrel map format for Tiled is not installed in %s\n",
+                ShownName(folder).c_str());
+    return ExitFine;
+}
+
+int TiledExtension(const std::string& action) {
+    std::string extensions;
+    std::string self;
+    try {
+        extensions = kvmap::TiledExtensionsFolder();
+        self = SelfPath();
+    } catch (const kv::KvError& e) {
+        std::fprintf(stderr, "kvmap: %s\n", e.what());
+        return ExitProblem;
+    }
+    return action == "install" ? InstallTiledExtension(extensions)
+                               : UninstallTiledExtension(extensions, ExtensionTemplate(self));
+}
+
 constexpr const char* DiffUsage =
     "Usage: kvmap diff MAP_A MAP_B\n"
     "       kvmap diff PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE [NEW-PATH INFO]\n";
@@ -929,6 +1083,13 @@ int main(int argc, char** argv) {
             return BadUsage("show takes one map file and no -o");
         }
         return Show(args);
+    }
+    if (command == "tiled-extension") {
+        if (args.inputs.size() != 1 || !args.output.empty() ||
+            (args.inputs[0] != "install" && args.inputs[0] != "uninstall")) {
+            return BadUsage("tiled-extension takes install or uninstall");
+        }
+        return TiledExtension(args.inputs[0]);
     }
     if (command == "render") {
         if (args.inputs.empty() || args.output.empty()) {
