@@ -1,7 +1,9 @@
-// libFuzzer target: any bytes through both importers, the Tiled one and the
-// JSON one. Each ends in a map or in its own error; a map that came in goes
-// out to its form and in again to the very same file.
+// libFuzzer target: any bytes through the importers, Tiled's TMX and JSON and
+// kvmap's JSON. Each ends in a map or in its own error; a map that came in
+// goes out to its form (a Tiled map to TMX) and in again to the very same
+// file.
 #include "interop/MapJson.h"
+#include "interop/MapTiledJson.h"
 #include "interop/MapTmx.h"
 #include "mapfile/MapFile.h"
 #include "model/Errors.h"
@@ -69,6 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool read = true;
     try {
         kvmap::MapFromTmx(input, readBeside, map.fields, map.grid);
+    } catch (const kvmap::MapTmxError&) {
+        read = false;
+    }
+    if (read) {
+        kvmap::MapFromTmx(kvmap::MapToTmx(map.fields, map.grid), readBeside, again.fields,
+                          again.grid);
+        if (FileOf(again) != FileOf(map)) {
+            __builtin_trap();
+        }
+    }
+
+    read = true;
+    try {
+        kvmap::ImportWarnings warnings;
+        kvmap::MapFromTiledJson(input, readBeside, map.fields, map.grid, &warnings);
     } catch (const kvmap::MapTmxError&) {
         read = false;
     }
