@@ -17,6 +17,15 @@ namespace kvmap::jsonvalues {
 
 namespace {
 
+std::string NumberText(double d) {
+    if (std::trunc(d) == d && std::fabs(d) < 1e15) {
+        return std::to_string(static_cast<std::int64_t>(d));
+    }
+    return QString::number(d).toStdString();
+}
+
+} // namespace
+
 const char* TypeName(const QJsonValue& v) {
     switch (v.type()) {
     case QJsonValue::Null:
@@ -36,15 +45,6 @@ const char* TypeName(const QJsonValue& v) {
     }
     return "nothing";
 }
-
-std::string NumberText(double d) {
-    if (std::trunc(d) == d && std::fabs(d) < 1e15) {
-        return std::to_string(static_cast<std::int64_t>(d));
-    }
-    return QString::number(d).toStdString();
-}
-
-} // namespace
 
 const std::array<std::string, 256>& StringForms() {
     static const std::array<std::string, 256> forms = [] {

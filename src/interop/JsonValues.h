@@ -23,6 +23,9 @@ std::string QuotedString(std::string_view bytes);
 // Throws MapJsonError "path: what".
 [[noreturn]] void Refuse(const std::string& path, const std::string& what);
 
+// What a value is, as a message names it: "a string", "true or false" ...
+const char* TypeName(const QJsonValue& v);
+
 // "column 8, row 4"
 std::string Cell(int x, int y);
 

@@ -3,6 +3,8 @@
 // TMX form's own.
 #include "interop/MapTiledJson.h"
 
+#include "interop/JsonValues.h"
+
 #include "interop/TiledMap.h"
 #include "mapfile/MapFile.h"
 #include "model/Excerpt.h"
@@ -57,24 +59,7 @@ bool WithinValues(std::string_view json) {
 // Groups are read recursively: a bound keeps a hostile file off the stack's end.
 constexpr int MaxGroupDepth = 100;
 
-const char* TypeName(const QJsonValue& v) {
-    switch (v.type()) {
-    case QJsonValue::Null:
-        return "null";
-    case QJsonValue::Bool:
-        return "a boolean";
-    case QJsonValue::Double:
-        return "a number";
-    case QJsonValue::String:
-        return "a string";
-    case QJsonValue::Array:
-        return "an array";
-    case QJsonValue::Object:
-        return "an object";
-    default:
-        return "nothing";
-    }
-}
+using jsonvalues::TypeName;
 
 // A property's value as the text TMX would hold: Tiled writes the same
 // property there as a text.
@@ -437,15 +422,6 @@ void MapFromTiledJson(std::string_view json, const ReadBeside& readBeside, kv::M
         Refuse("the map has no tile layer, and so no terrain");
     }
     const std::vector<Army> armies = read.objects.Finish(noted);
-    for (const Army& army : armies) {
-        if (army.ignored > 0) {
-            noted.Add("the army object " + std::to_string(army.objectId) + "'s property " +
-                      Shown(army.firstIgnored) + " is ignored" +
-                      (army.ignored > 1 ? ", and " + std::to_string(army.ignored - 1) + " more"
-                                        : std::string()) +
-                      "; an army has name and count");
-        }
-    }
     ApplyTiledMap(map, *read.gids, std::move(tilesets), properties, armies, fields, grid);
 }
 

@@ -592,6 +592,15 @@ std::vector<Army> ObjectLayers::Finish(ImportWarnings& warnings) {
         warnings.Add(std::move(what));
     }
     warnings.more += ignoredMore_;
+    for (const Army& army : armies) {
+        if (army.ignored > 0) {
+            warnings.Add("the army object " + std::to_string(army.objectId) + "'s property " +
+                         Shown(army.firstIgnored) + " is ignored" +
+                         (army.ignored > 1 ? ", and " + std::to_string(army.ignored - 1) + " more"
+                                           : std::string()) +
+                         "; an army has name and count");
+        }
+    }
     return armies;
 }
 
@@ -1244,15 +1253,6 @@ void MapFromTmx(std::string_view tmx, const ReadBeside& readBeside, kv::MapField
         Refuse("the map has no tile layer, and so no terrain");
     }
     const std::vector<Army> armies = objects.Finish(noted);
-    for (const Army& army : armies) {
-        if (army.ignored > 0) {
-            noted.Add("the army object " + std::to_string(army.objectId) + "'s property " +
-                      Shown(army.firstIgnored) + " is ignored" +
-                      (army.ignored > 1 ? ", and " + std::to_string(army.ignored - 1) + " more"
-                                        : std::string()) +
-                      "; an army has name and count");
-        }
-    }
     ApplyTiledMap(map, terrain->gids, std::move(tilesets), std::move(properties), armies, fields,
                   grid);
 }

@@ -108,6 +108,8 @@ public:
     // A layer read past whole, such as an image layer.
     void Ignored(const std::string& what);
 
+    // The armies; the layers read past, and the armies' properties no army
+    // has, go to `warnings`.
     std::vector<Army> Finish(ImportWarnings& warnings);
 
 private:
