@@ -48,6 +48,22 @@ std::string FileOf(const Map& map) {
     return bytes.size() <= kv::MaxMapFileBytes ? bytes : std::string();
 }
 
+// Reads the input into a map by `read`, which may refuse it with an Error; a
+// map read goes out to its form and in again by `back`, to the same file.
+template <class Error, class Read, class Back> void RoundTrip(const Read& read, const Back& back) {
+    Map& map = First();
+    Map& again = Again();
+    try {
+        read(map);
+    } catch (const Error&) {
+        return;
+    }
+    back(map, again);
+    if (FileOf(again) != FileOf(map)) {
+        __builtin_trap();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,49 +81,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
 
     // What came in must go out and in again without a fault: an exception
-    // from the second round ends the run as a crash.
-    Map& map = First();
-    Map& again = Again();
-    bool read = true;
-    try {
-        kvmap::MapFromTmx(input, readBeside, map.fields, map.grid);
-    } catch (const kvmap::MapTmxError&) {
-        read = false;
-    }
-    if (read) {
+    // from the second round ends the run as a crash. A Tiled map, from
+    // either of Tiled's forms, goes out as TMX.
+    const auto backByTmx = [&readBeside](const Map& map, Map& again) {
         kvmap::MapFromTmx(kvmap::MapToTmx(map.fields, map.grid), readBeside, again.fields,
                           again.grid);
-        if (FileOf(again) != FileOf(map)) {
-            __builtin_trap();
-        }
-    }
-
-    read = true;
-    try {
-        kvmap::ImportWarnings warnings;
-        kvmap::MapFromTiledJson(input, readBeside, map.fields, map.grid, &warnings);
-    } catch (const kvmap::MapTmxError&) {
-        read = false;
-    }
-    if (read) {
-        kvmap::MapFromTmx(kvmap::MapToTmx(map.fields, map.grid), readBeside, again.fields,
-                          again.grid);
-        if (FileOf(again) != FileOf(map)) {
-            __builtin_trap();
-        }
-    }
-
-    read = true;
-    try {
-        kvmap::MapFromJson(input, map.fields, map.grid);
-    } catch (const kvmap::MapJsonError&) {
-        read = false;
-    }
-    if (read) {
-        kvmap::MapFromJson(kvmap::MapToJson(map.fields, map.grid), again.fields, again.grid);
-        if (FileOf(again) != FileOf(map)) {
-            __builtin_trap();
-        }
-    }
+    };
+    RoundTrip<kvmap::MapTmxError>(
+        [&](Map& map) { kvmap::MapFromTmx(input, readBeside, map.fields, map.grid); }, backByTmx);
+    RoundTrip<kvmap::MapTmxError>(
+        [&](Map& map) {
+            kvmap::ImportWarnings warnings;
+            kvmap::MapFromTiledJson(input, readBeside, map.fields, map.grid, &warnings);
+        },
+        backByTmx);
+    RoundTrip<kvmap::MapJsonError>(
+        [&](Map& map) { kvmap::MapFromJson(input, map.fields, map.grid); },
+        [](const Map& map, Map& again) {
+            kvmap::MapFromJson(kvmap::MapToJson(map.fields, map.grid), again.fields, again.grid);
+        });
     return 0;
 }

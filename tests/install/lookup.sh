@@ -1,7 +1,19 @@
-# Sourced by the install tests: sample files, and what a file's type is to
-# each desktop client, asked with nothing of this user's or session's.
-#
-# Needs $work (a scratch folder) and $qt_type_of (tests/install/mime_type_of).
+# Sourced by the install tests, which take BUILD_DIR MIME_TYPE_OF and set
+# $source_dir: a scratch folder ($work, removed at the end), the count of
+# failures and fail(), sample files, and what a file's type is to each
+# desktop client, asked with nothing of this user's or session's.
+
+build=$1
+qt_type_of=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+type=application/x-kavrel-map
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
 
 # Writes the samples into $1: a map as the editor's writer makes it (kvmap
 # $2 normalize) under the names maps have, and files that are no maps.

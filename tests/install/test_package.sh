@@ -9,19 +9,7 @@
 # Usage: test_package.sh BUILD_DIR MIME_TYPE_OF
 set -eu
 
-build=$1
-qt_type_of=$2
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-type=application/x-kavrel-map
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
 . "$source_dir/tests/install/lookup.sh"
 
 # Into a folder of its own, so a `make package` meanwhile is not disturbed.
