@@ -2,6 +2,7 @@
 #include "hlavni.h"
 #include "platform/AppStyle.h"
 #include "platform/Dialogs.h"
+#include "platform/FontWarmup.h"
 
 #include <QApplication>
 #include <QFile>
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
     // Before anything can read or write Qt's settings: the editor keeps none.
     KeepNoSettings();
+    FontWarmup fonts;
     QApplication app(argc, argv);
     // Qt has taken its own options out of the arguments: what is left is the
     // map to open, if any.
@@ -24,6 +26,7 @@ int main(int argc, char* argv[]) {
     // name is set: Qt would append it to the window's caption.
     QApplication::setApplicationName("KV");
     UseEditorStyle();
+    fonts.Wait();
     TForm1 form;
     form.show();
     if (argc == 2) {

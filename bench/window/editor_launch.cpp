@@ -6,14 +6,17 @@
 #include "hlavni.h"
 #include "platform/AppStyle.h"
 #include "platform/Dialogs.h"
+#include "platform/FontWarmup.h"
 
 #include <QFile>
 
 int main(int argc, char* argv[]) {
     KeepNoSettings();
+    FontWarmup fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName("KV");
     UseEditorStyle();
+    fonts.Wait();
     TForm1 form;
     return ExecUntilFirstPaint(form, [&] {
         if (argc == 2) {

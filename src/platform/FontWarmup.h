@@ -1,0 +1,23 @@
+// The system's font configuration read on a thread of its own while the
+// program starts.
+#pragma once
+
+#include <thread>
+
+// Reading the font configuration (fontconfig parses some fifty XML files) is
+// the largest single piece of the editor's start-up, and the window cannot
+// lay out a text before it. Begun before the application connects to the
+// display, it runs beside that; Wait() before the first widget is made.
+// Nothing else changes: Qt finds the configuration already read.
+class FontWarmup {
+public:
+    FontWarmup();
+    ~FontWarmup();
+    FontWarmup(const FontWarmup&) = delete;
+    FontWarmup& operator=(const FontWarmup&) = delete;
+
+    void Wait();
+
+private:
+    std::thread thread_;
+};
