@@ -67,10 +67,12 @@ std::vector<RoundTrip> RoundTrips() {
     return cases;
 }
 
-// Runs Tiled itself, without a display.
+// Runs Tiled itself, without a display, its settings kept in `dir` rather
+// than in the user's own.
 Outcome Tiled(const std::string& program, const std::string& args, const kvtest::TempDir& dir) {
-    return Shell("QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + Q(dir.path()) + " '" + program +
-                 "' " + args);
+    return Shell("QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + Q(dir.path()) +
+                 " HOME=" + Q(dir.path()) + " XDG_CONFIG_HOME=" + Q(dir / "config") + " '" +
+                 program + "' " + args);
 }
 
 } // namespace
