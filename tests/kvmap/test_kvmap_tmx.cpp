@@ -553,3 +553,57 @@ TEST(KvmapTmx, HostileImportsStayWithinBoundedMemory) {
         EXPECT_EQ(std::filesystem::exists(dir / "a.XML"), c.status == 0);
     }
 }
+
+// Tiled's JSON form of the same map, made as hostile in the ways only JSON
+// can be, stays within the same bound: a flood of layers, of values, of
+// nesting, and texts of tens of MiB.
+TEST(KvmapTmx, HostileTiledJsonImportsStayWithinBoundedMemory) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow memory is no memory of kvmap's";
+#endif
+    constexpr std::size_t Size = 40u << 20;
+    const std::string fixture = kvtest::Slurp(TmxFixtures + "/encoding-base64.tmj");
+    const auto with = [&fixture](const std::string& from, const std::string& to) {
+        std::string json = fixture;
+        const std::size_t at = json.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? json : json.replace(at, from.size(), to);
+    };
+    const auto repeated = [](const std::string& piece) {
+        std::string out;
+        out.reserve(Size + piece.size());
+        while (out.size() < Size) {
+            out += piece;
+        }
+        return out;
+    };
+    const struct {
+        const char* label;
+        int status;
+        std::string json;
+    } cases[] = {
+        {"empty object layers", 1,
+         with("\"layers\":[",
+              "\"layers\":[" + repeated(R"({"type":"objectgroup","name":"n","objects":[]},)"))},
+        {"a flood of values", 1,
+         with("\"compressionlevel\":-1", "\"x\":[" + repeated("0,") + "0]")},
+        {"deep nesting", 1,
+         with("\"compressionlevel\":-1",
+              "\"x\":" + std::string(Size / 2, '[') + std::string(Size / 2, ']'))},
+        {"a name of 40 MiB", 0, with("\"value\":\"Potok\"", "\"value\":\"" + repeated("P") + "\"")},
+        // 20 million lines, 40 MB as a map file: within its limit.
+        {"a description of line breaks", 0, with("u potoka", repeated("\\n"))},
+    };
+    kvtest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(dir / "a.XML");
+        kvtest::Spit(dir / "a.tmj", c.json);
+        const kvmaptest::PeakRun run = kvmaptest::KvmapPeak("import " + Q(dir / "a.tmj") + " -o " +
+                                                            Q(dir / "a.XML") + " --lenient");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_LE(run.peakBytes, 6 * c.json.size() + (100u << 20))
+            << run.peakBytes / (1 << 20) << " MiB for " << c.json.size() / (1 << 20) << " MiB";
+        EXPECT_EQ(std::filesystem::exists(dir / "a.XML"), c.status == 0);
+    }
+}
