@@ -248,6 +248,7 @@ tiled.registerMapFormat("probe", {
         const char* label;
         std::string tmx;
         const char* message;
+        const char* inTiled = nullptr; // what Tiled's message says beyond kvmap's first line
     };
     const Case cases[] = {
         // The army stands in cell (2, 1); zed holds none.
@@ -258,6 +259,13 @@ tiled.registerMapFormat("probe", {
          changed("name=\"count\" type=\"int\" value=\"1\"",
                  "name=\"count\" type=\"int\" value=\"0\""),
          "count"},
+        // A layer a map file has no room for would be dropped: refused, with
+        // a way out a Tiled user has.
+        {"a layer of notes",
+         changed("<objectgroup", "<objectgroup id=\"9\" name=\"notes\"/>\n <objectgroup"),
+         "the object layer \"notes\" is ignored",
+         "1 warning, so nothing is written; a map file cannot hold it: take it out of the map in "
+         "Tiled to save"},
     };
     const std::string old = kvtest::DataFile("messy.XML");
     for (const Case& c : cases) {
@@ -274,10 +282,17 @@ tiled.registerMapFormat("probe", {
         const std::string target = dir + "/new.XML";
         kvtest::Spit(dir + "/x.probe", bad + "\n" + target + "\n");
         const Outcome probed = user.Tiled("--export-map " + Q(dir + "/x.probe") + " " + Q(good));
+        // kvmap's one line is the whole message, or its first.
         EXPECT_NE(probed.out.find("write refused [kvmap: the map in Tiled: " +
-                                  reason.substr(0, reason.find('\n')) + "]"),
+                                  reason.substr(0, reason.find('\n')) +
+                                  (c.inTiled == nullptr ? "]" : "\n")),
                   std::string::npos)
             << probed.out;
+        if (c.inTiled != nullptr) {
+            EXPECT_NE(probed.out.find(std::string(c.inTiled) + "]"), std::string::npos)
+                << probed.out;
+            EXPECT_EQ(probed.out.find("--lenient"), std::string::npos) << probed.out;
+        }
         EXPECT_FALSE(fs::exists(target));
 
         const Outcome fresh = user.Tiled("--export-map kavrel " + Q(bad) + " " + Q(target));

@@ -89,7 +89,11 @@ function save(map, fileName) {
             }
             var r = run(KVMAP, ["import", tmx, "-o", fileName]);
             if (r.code !== 0) {
-                return kvmapMessage(r, tmx, "the map in Tiled");
+                // What import would read past (a layer of notes, say) stops
+                // the save; kvmap's way round it is no Tiled user's.
+                return kvmapMessage(r, tmx, "the map in Tiled")
+                    .split("; --lenient imports what is read")
+                    .join("; a map file cannot hold it: take it out of the map in Tiled to save");
             }
             return undefined;
         });
