@@ -16,6 +16,9 @@ int main(int argc, char* argv[]) {
     KeepNoSettings();
     FontWarmup fonts;
     QApplication app(argc, argv);
+    // Read by now; and nothing of Qt's, not even the application's end on a
+    // usage error, may meet fontconfig while it is being read.
+    fonts.Wait();
     // Qt has taken its own options out of the arguments: what is left is the
     // map to open, if any.
     if (argc > 2) {
@@ -26,7 +29,6 @@ int main(int argc, char* argv[]) {
     // name is set: Qt would append it to the window's caption.
     QApplication::setApplicationName("KV");
     UseEditorStyle();
-    fonts.Wait();
     TForm1 form;
     form.show();
     if (argc == 2) {

@@ -14,9 +14,11 @@ int main(int argc, char* argv[]) {
     KeepNoSettings();
     FontWarmup fonts;
     QApplication app(argc, argv);
+    // Read by now; and nothing of Qt's, not even the application's end on a
+    // usage error, may meet fontconfig while it is being read.
+    fonts.Wait();
     QApplication::setApplicationName("KV");
     UseEditorStyle();
-    fonts.Wait();
     TForm1 form;
     return ExecUntilFirstPaint(form, [&] {
         if (argc == 2) {

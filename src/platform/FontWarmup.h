@@ -7,7 +7,8 @@
 // Reading the font configuration (fontconfig parses some fifty XML files) is
 // the largest single piece of the editor's start-up, and the window cannot
 // lay out a text before it. Begun before the application connects to the
-// display, it runs beside that; Wait() before the first widget is made.
+// display, it runs beside that; Wait() once the application is made, before
+// anything else can use or end Qt's font database.
 // Nothing else changes: Qt finds the configuration already read.
 class FontWarmup {
 public:
