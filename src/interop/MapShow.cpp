@@ -19,25 +19,13 @@ std::string Counted(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// A cell's letter: its terrain's, a capital one when it holds an army.
+// A cell's letter: its terrain name's first (n, b, s, z), a capital one when
+// it holds an army.
 char Letter(const kv::MapCell& cell) {
-    char letter = '?';
-    switch (cell.kind) {
-    case kv::KindNorm:
-        letter = 'n';
-        break;
-    case kv::KindBaz:
-        letter = 'b';
-        break;
-    case kv::KindSk:
-        letter = 's';
-        break;
-    case kv::KindZed:
-        letter = 'z';
-        break;
-    default:
-        return letter;
+    if (cell.kind < kv::KindNorm || cell.kind > kv::KindZed) {
+        return '?';
     }
+    const char letter = KindName(cell.kind)[0];
     return HasArmy(cell) ? static_cast<char>(letter - 'a' + 'A') : letter;
 }
 

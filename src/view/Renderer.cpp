@@ -2,7 +2,6 @@
 #include "view/Renderer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 
 namespace kv {
@@ -25,42 +24,21 @@ Raster<Rgb32> RasterOf(QImage& surface) {
             surface.height()};
 }
 
-Bitmap BitmapOf(const QImage& picture) {
-    const QImage rgb = picture.format() == QImage::Format_RGB32
-                           ? picture
-                           : picture.convertToFormat(QImage::Format_RGB32);
-    Bitmap bitmap;
-    bitmap.width = rgb.width();
-    bitmap.height = rgb.height();
-    bitmap.pixels.resize(static_cast<std::size_t>(bitmap.width) * bitmap.height);
-    for (int y = 0; y < rgb.height(); ++y) {
-        std::memcpy(bitmap.pixels.data() + static_cast<std::size_t>(y) * bitmap.width,
-                    rgb.constScanLine(y), static_cast<std::size_t>(bitmap.width) * sizeof(Rgb32));
-    }
-    return bitmap;
-}
-
 } // namespace
 
 void BrushCopy(QImage& surface, const QRect& dest, const QImage& picture, const QRect& source,
                QRgb key, QRgb brush) {
-    if (dest.width() <= 0 || dest.height() <= 0 || source.width() <= 0 || source.height() <= 0) {
+    if (dest.isEmpty() || source.isEmpty()) {
         return;
     }
     EnsureSurface32(surface);
-    const std::int64_t left = dest.left(), top = dest.top();
-    const std::int64_t x0 = std::max<std::int64_t>(left, 0);
-    const std::int64_t y0 = std::max<std::int64_t>(top, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(left + dest.width(), surface.width());
-    const std::int64_t y1 = std::min<std::int64_t>(top + dest.height(), surface.height());
-    if (x0 >= x1 || y0 >= y1) {
-        return;
-    }
-    const Tile tile =
-        ScaleTile(BitmapOf(picture), {source.left(), source.top(), source.width(), source.height()},
-                  dest.width(), dest.height(), x0 - left, y0 - top, static_cast<int>(x1 - x0),
-                  static_cast<int>(y1 - y0), key, brush);
-    PutTile(RasterOf(surface), tile, x0, y0);
+    const QImage rgb = picture.format() == QImage::Format_RGB32
+                           ? picture
+                           : picture.convertToFormat(QImage::Format_RGB32);
+    const PixelView pixels{reinterpret_cast<const Rgb32*>(rgb.constBits()), rgb.width(),
+                           rgb.height(), static_cast<std::size_t>(rgb.bytesPerLine()) / 4};
+    CopyScaled(RasterOf(surface), dest.left(), dest.top(), dest.width(), dest.height(), pixels,
+               {source.left(), source.top(), source.width(), source.height()}, key, brush);
 }
 
 QImage MakeSurface(int width, int height) {
@@ -145,19 +123,8 @@ void MapRenderer::DrawTile(TileChoice tile, int x, int y, std::uint16_t cs) {
     if (sq.left < 0 || sq.top < 0) {
         // A square reaching left of or above the surface (x or y below 1),
         // which the cache does not hold: the general copy.
-        const SourceRect source = CellSource(cs);
-        if (source.empty()) {
-            return;
-        }
-        const std::int64_t x0 = std::max<std::int64_t>(sq.left, 0);
-        const std::int64_t y0 = std::max<std::int64_t>(sq.top, 0);
-        const std::int64_t x1 = std::min<std::int64_t>(sq.left + cs, surface_.width());
-        const std::int64_t y1 = std::min<std::int64_t>(sq.top + cs, surface_.height());
-        PutTile(RasterOf(surface_),
-                ScaleTile(PicturePixels(tile.picture), source, cs, cs, x0 - sq.left, y0 - sq.top,
-                          static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), tile.key,
-                          BrushWhite),
-                x0, y0);
+        CopyScaled(RasterOf(surface_), sq.left, sq.top, cs, cs, PicturePixels(tile.picture).view(),
+                   CellSource(cs), tile.key, BrushWhite);
         return;
     }
     PutTile(RasterOf(surface_), cache_->tileFor(tile, cs, surface_.size()), sq.left, sq.top);

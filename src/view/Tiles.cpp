@@ -35,6 +35,59 @@ inline std::int64_t NearestSource(std::int64_t i, std::int64_t sn, std::int64_t 
     return (2 * i + 1) * sn / (2 * dn);
 }
 
+// The part [partLeft, partLeft + partW) x [partTop, partTop + partH) of a
+// dw x dh destination that shows `source` (not empty) of `picture`, by the
+// rule of CopyScaled. All rows outside the picture share one brush row, so a
+// tile holds at most picture.height + 1 distinct rows whatever its height.
+Tile ScaleTile(const PixelView& picture, SourceRect source, std::int64_t dw, std::int64_t dh,
+               std::int64_t partLeft, std::int64_t partTop, int partW, int partH, Rgb32 key,
+               Rgb32 brush) {
+    constexpr int Outside = -1;
+    Tile tile;
+    tile.width = partW;
+    tile.height = partH;
+    std::vector<int> column(static_cast<std::size_t>(partW));
+    for (int j = 0; j < partW; ++j) {
+        const std::int64_t sx = source.left + NearestSource(partLeft + j, source.width, dw);
+        column[static_cast<std::size_t>(j)] =
+            sx >= 0 && sx < picture.width ? static_cast<int>(sx) : Outside;
+    }
+    tile.rowStart.resize(static_cast<std::size_t>(partH));
+    tile.pixels.reserve(static_cast<std::size_t>(std::min(partH, picture.height + 1)) *
+                        static_cast<std::size_t>(partW));
+    const Rgb32 keyRgb = key & 0x00FFFFFFu;
+    const Rgb32 brushPixel = brush | Opaque;
+    int lastRow = Outside - 1;
+    std::uint32_t start = 0;
+    std::optional<std::uint32_t> brushRow;
+    for (int r = 0; r < partH; ++r) {
+        const std::int64_t sy = source.top + NearestSource(partTop + r, source.height, dh);
+        const int row = sy >= 0 && sy < picture.height ? static_cast<int>(sy) : Outside;
+        if (row != lastRow) { // source rows never decrease along the destination
+            lastRow = row;
+            if (row == Outside && brushRow) {
+                start = *brushRow; // above and below the picture: the same row
+            } else {
+                start = static_cast<std::uint32_t>(tile.pixels.size());
+                if (row == Outside) {
+                    brushRow = start;
+                    tile.pixels.insert(tile.pixels.end(), static_cast<std::size_t>(partW),
+                                       brushPixel);
+                } else {
+                    const Rgb32* line = picture.row(row);
+                    for (const int sx : column) {
+                        const Rgb32 p = sx == Outside ? brushPixel : line[sx];
+                        const bool brushed = sx == Outside || (p & 0x00FFFFFFu) == keyRgb;
+                        tile.pixels.push_back(brushed ? brushPixel : (p | Opaque));
+                    }
+                }
+            }
+        }
+        tile.rowStart[static_cast<std::size_t>(r)] = start;
+    }
+    return tile;
+}
+
 } // namespace
 
 std::optional<Bitmap> DecodeBmp(std::string_view bytes) {
@@ -156,55 +209,6 @@ SourceRect CellSource(std::uint16_t cs) {
     return cs <= 1 ? SourceRect{} : SourceRect{1, 1, cs - 1, cs - 1};
 }
 
-Tile ScaleTile(const Bitmap& picture, SourceRect source, std::int64_t dw, std::int64_t dh,
-               std::int64_t partLeft, std::int64_t partTop, int partW, int partH, Rgb32 key,
-               Rgb32 brush) {
-    constexpr int Outside = -1;
-    Tile tile;
-    tile.width = partW;
-    tile.height = partH;
-    std::vector<int> column(static_cast<std::size_t>(partW));
-    for (int j = 0; j < partW; ++j) {
-        const std::int64_t sx = source.left + NearestSource(partLeft + j, source.width, dw);
-        column[static_cast<std::size_t>(j)] =
-            sx >= 0 && sx < picture.width ? static_cast<int>(sx) : Outside;
-    }
-    tile.rowStart.resize(static_cast<std::size_t>(partH));
-    tile.pixels.reserve(static_cast<std::size_t>(std::min(partH, picture.height + 1)) *
-                        static_cast<std::size_t>(partW));
-    const Rgb32 keyRgb = key & 0x00FFFFFFu;
-    const Rgb32 brushPixel = brush | Opaque;
-    int lastRow = Outside - 1;
-    std::uint32_t start = 0;
-    std::optional<std::uint32_t> brushRow;
-    for (int r = 0; r < partH; ++r) {
-        const std::int64_t sy = source.top + NearestSource(partTop + r, source.height, dh);
-        const int row = sy >= 0 && sy < picture.height ? static_cast<int>(sy) : Outside;
-        if (row != lastRow) { // source rows never decrease along the destination
-            lastRow = row;
-            if (row == Outside && brushRow) {
-                start = *brushRow; // above and below the picture: the same row
-            } else {
-                start = static_cast<std::uint32_t>(tile.pixels.size());
-                if (row == Outside) {
-                    brushRow = start;
-                    tile.pixels.insert(tile.pixels.end(), static_cast<std::size_t>(partW),
-                                       brushPixel);
-                } else {
-                    const Rgb32* line = picture.row(row);
-                    for (const int sx : column) {
-                        const Rgb32 p = sx == Outside ? brushPixel : line[sx];
-                        const bool brushed = sx == Outside || (p & 0x00FFFFFFu) == keyRgb;
-                        tile.pixels.push_back(brushed ? brushPixel : (p | Opaque));
-                    }
-                }
-            }
-        }
-        tile.rowStart[static_cast<std::size_t>(r)] = start;
-    }
-    return tile;
-}
-
 Tile CellTile(TileChoice choice, std::uint16_t cs, int surfaceWidth, int surfaceHeight) {
     const SourceRect source = CellSource(cs); // past the picture for cs > 20: brush
     const int w = std::min<int>(cs, surfaceWidth);
@@ -212,7 +216,7 @@ Tile CellTile(TileChoice choice, std::uint16_t cs, int surfaceWidth, int surface
     if (source.empty() || w <= 0 || h <= 0) {
         return {};
     }
-    return ScaleTile(PicturePixels(choice.picture), source, cs, cs, 0, 0, w, h, choice.key,
+    return ScaleTile(PicturePixels(choice.picture).view(), source, cs, cs, 0, 0, w, h, choice.key,
                      BrushWhite);
 }
 
@@ -230,6 +234,25 @@ void PutTile(Raster<Rgb32> surface, const Tile& tile, std::int64_t left, std::in
                                               static_cast<std::size_t>(y) * surface.bytesPerLine);
         std::memcpy(line + x0, tile.row(static_cast<int>(y - top)) + (x0 - left), bytes);
     }
+}
+
+void CopyScaled(Raster<Rgb32> surface, std::int64_t left, std::int64_t top, std::int64_t width,
+                std::int64_t height, const PixelView& picture, SourceRect source, Rgb32 key,
+                Rgb32 brush) {
+    if (width <= 0 || height <= 0 || source.empty()) {
+        return;
+    }
+    const std::int64_t x0 = std::max<std::int64_t>(left, 0);
+    const std::int64_t y0 = std::max<std::int64_t>(top, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(left + width, surface.width);
+    const std::int64_t y1 = std::min<std::int64_t>(top + height, surface.height);
+    if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    PutTile(surface,
+            ScaleTile(picture, source, width, height, x0 - left, y0 - top,
+                      static_cast<int>(x1 - x0), static_cast<int>(y1 - y0), key, brush),
+            x0, y0);
 }
 
 namespace {

@@ -23,6 +23,16 @@ using Rgb32 = std::uint32_t;
 
 enum class Picture { Inorm, Ibaz, Isk, Ized, InormA, IbazA, IskA, Ihmyz };
 
+// A picture's 32-bit pixels, rows `stride` pixels apart.
+struct PixelView {
+    const Rgb32* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    std::size_t stride = 0;
+
+    const Rgb32* row(int y) const { return pixels + static_cast<std::size_t>(y) * stride; }
+};
+
 // A BMP decoded: 32-bit opaque pixels row by row from the top; a palette BMP
 // also keeps its table and its pixels' indices into it.
 struct Bitmap {
@@ -32,9 +42,10 @@ struct Bitmap {
     std::vector<Rgb32> table;
     std::vector<std::uint8_t> indices;
 
-    const Rgb32* row(int y) const {
-        return pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    PixelView view() const {
+        return {pixels.data(), width, height, static_cast<std::size_t>(width)};
     }
+    const Rgb32* row(int y) const { return view().row(y); }
 };
 
 // A BMP in the forms the pictures are kept in (uncompressed, bottom-up, 24
@@ -99,17 +110,6 @@ template <class Pixel> struct BasicTile {
 using Tile = BasicTile<Rgb32>;
 using IndexedTile = BasicTile<std::uint8_t>;
 
-// The part [partLeft, partLeft + partW) x [partTop, partTop + partH) of a
-// dw x dh destination that shows `source` (not empty) of `picture`, by
-// nearest pixel: destination offset i of a span of dn pixels shows source
-// offset (2i + 1) * sn / (2 dn), the source pixel under its centre. A pixel
-// whose source pixel is exactly `key`, or lies outside the picture, takes
-// `brush`; the picture is never read outside itself. All rows outside the
-// picture share one brush row, so a tile holds at most picture.height + 1
-// distinct rows whatever its height.
-Tile ScaleTile(const Bitmap& picture, SourceRect source, std::int64_t dw, std::int64_t dh,
-               std::int64_t partLeft, std::int64_t partTop, int partW, int partH, Rgb32 key,
-               Rgb32 brush);
 // The top-left part of a cell's cs x cs square that can land on a surface of
 // surfaceWidth x surfaceHeight (squares never start left of or above pixel 1).
 Tile CellTile(TileChoice choice, std::uint16_t cs, int surfaceWidth, int surfaceHeight);
@@ -125,6 +125,16 @@ template <class Pixel> struct Raster {
 // Copies a tile onto a surface with its top-left pixel at (left, top),
 // clipped to the surface.
 void PutTile(Raster<Rgb32> surface, const Tile& tile, std::int64_t left, std::int64_t top);
+
+// BrushCopy in plain pixels: the width x height rectangle at (left, top)
+// shows `source` of `picture`, by nearest pixel: destination offset i of a
+// span of dn pixels shows source offset (2i + 1) * sn / (2 dn), the source
+// pixel under its centre. A pixel whose source pixel is exactly `key`, or
+// lies outside the picture, takes `brush`; the picture is never read outside
+// itself. Clipped to the surface; an empty source or rectangle draws nothing.
+void CopyScaled(Raster<Rgb32> surface, std::int64_t left, std::int64_t top, std::int64_t width,
+                std::int64_t height, const PixelView& picture, SourceRect source, Rgb32 key,
+                Rgb32 brush);
 
 // The tile of each kind 1..4 without ([kind][0]) and with ([kind][1]) an
 // army; null draws nothing.

@@ -3,9 +3,8 @@
 
 extern "C" __attribute__((visibility("default"))) const kvmap::FormsPart* kvmap_forms_part() {
     static const kvmap::FormsPart part{
-        KV_VERSION,          kvmap::CheckJsonForm,  kvmap::CheckTmxForm,
-        kvmap::WriteMapJson, kvmap::WriteMapTmx,    kvmap::MapFromJson,
-        kvmap::MapFromTmx,   kvmap::MapFromAnyJson, kvmap::MapFromTiledJson,
+        KV_VERSION,         kvmap::CheckJsonForm, kvmap::CheckTmxForm,   kvmap::WriteMapJson,
+        kvmap::WriteMapTmx, kvmap::MapFromTmx,    kvmap::MapFromAnyJson, kvmap::MapFromTiledJson,
         kvmap::TilesetPng};
     return &part;
 }

@@ -15,12 +15,7 @@ namespace {
 // installed (and as the build tree lays them out): no search path, no
 // environment, decides what code kvmap runs.
 std::string PartPath(const char* file) {
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        throw kv::UserError(std::string("cannot find kvmap's own folder to load its part ") + file);
-    }
-    std::string path(self, static_cast<std::size_t>(n));
+    std::string path = ProgramPath();
     path.erase(path.rfind('/') + 1);
     return path + KV_PARTS_FROM_BIN + "/" + file;
 }
@@ -52,6 +47,15 @@ template <class Part> const Part& Once(const char* file, const char* symbol) {
 }
 
 } // namespace
+
+std::string ProgramPath() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        throw kv::UserError("cannot find kvmap's own path");
+    }
+    return std::string(self, static_cast<std::size_t>(n));
+}
 
 const FormsPart& Forms() {
     return Once<FormsPart>("kvmap-forms.so", "kvmap_forms_part");

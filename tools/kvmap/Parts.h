@@ -23,7 +23,6 @@ struct FormsPart {
     void (*checkTmxForm)(const kv::MapFields& fields, const kv::Grid& grid);
     void (*writeMapJson)(const kv::MapFields& fields, const kv::Grid& grid, const TextSink& out);
     void (*writeMapTmx)(const kv::MapFields& fields, const kv::Grid& grid, const TextSink& out);
-    void (*mapFromJson)(std::string_view json, kv::MapFields& fields, kv::Grid& grid);
     void (*mapFromTmx)(std::string_view tmx, const ReadBeside& readBeside, kv::MapFields& fields,
                        kv::Grid& grid, ImportWarnings* warnings);
     // A .json of either form, and a .tmj.
@@ -50,6 +49,10 @@ struct LayoutPart {
     // Ends what laying out started (Qt's application), before the program ends.
     void (*finish)();
 };
+
+// kvmap's own file, as the system names it; throws kv::UserError when it
+// cannot tell. Its parts, and what it installs, are found relative to it.
+std::string ProgramPath();
 
 // Each part is loaded once, on first use, from kvmap's parts folder; a part
 // missing or from another build throws kv::UserError.

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
@@ -774,16 +773,6 @@ int Show(const Args& args) {
     return ExitFine;
 }
 
-// kvmap's own file, as the system names it.
-std::string SelfPath() {
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) {
-        throw kv::UserError("cannot find kvmap's own path");
-    }
-    return std::string(self, static_cast<std::size_t>(n));
-}
-
 // The extension's script as installed with kvmap, found relative to the
 // program as its parts are.
 std::string ExtensionTemplate(const std::string& self) {
@@ -801,18 +790,11 @@ bool Exists(const std::string& path) {
     return !kv::IdOf(path).empty();
 }
 
-int InstallTiledExtension(const std::string& extensions) {
+int InstallTiledExtension(const std::string& extensions, const std::string& self) {
     const std::string folder = kvmap::ExtensionFolder(extensions);
     const std::string script = kvmap::ExtensionScript(extensions);
     const std::string tileset = kvmap::ExtensionTileset(extensions);
-    std::string self;
-    try {
-        self = SelfPath();
-    } catch (const kv::KvError& e) {
-        std::fprintf(stderr, "kvmap: %s\n", e.what());
-        return ExitProblem;
-    }
-    for (const std::string* path : {&std::as_const(self), &tileset}) {
+    for (const std::string* path : {&self, &tileset}) {
         if (!PlainPath(*path)) {
             return Fail(*path, "a path with a backslash, a control character or bytes that are "
                                "no UTF-8 cannot be written into Tiled's extension");
@@ -901,12 +883,12 @@ int TiledExtension(const std::string& action) {
     std::string self;
     try {
         extensions = kvmap::TiledExtensionsFolder();
-        self = SelfPath();
+        self = kvmap::ProgramPath();
     } catch (const kv::KvError& e) {
         std::fprintf(stderr, "kvmap: %s\n", e.what());
         return ExitProblem;
     }
-    return action == "install" ? InstallTiledExtension(extensions)
+    return action == "install" ? InstallTiledExtension(extensions, self)
                                : UninstallTiledExtension(extensions, ExtensionTemplate(self));
 }
 
